@@ -1,0 +1,36 @@
+# GoogleTest and Google Benchmark, built from Debian's sources for whichever target
+# this tree builds, so the Windows tests link the same framework as the native ones.
+set(MOLVANE_GOOGLETEST_SOURCE /usr/src/googletest CACHE PATH "GoogleTest source tree")
+set(MOLVANE_BENCHMARK_SOURCE /usr/src/benchmark CACHE PATH "Google Benchmark source tree")
+
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
+add_subdirectory(${MOLVANE_GOOGLETEST_SOURCE} ${CMAKE_BINARY_DIR}/third-party/googletest EXCLUDE_FROM_ALL)
+
+if(MOLVANE_BENCHMARKS AND NOT MOLVANE_SANITIZE)
+  set(BENCHMARK_ENABLE_TESTING OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_INSTALL OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_WERROR OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_ENABLE_GTEST_TESTS OFF CACHE BOOL "" FORCE)
+  set(BENCHMARK_INSTALL_DOCS OFF CACHE BOOL "" FORCE)
+  if(CMAKE_CROSSCOMPILING)
+    # Its feature probes cannot run a cross-built program; mingw has both features.
+    set(HAVE_STD_REGEX ON CACHE BOOL "" FORCE)
+    set(HAVE_STEADY_CLOCK ON CACHE BOOL "" FORCE)
+  endif()
+  add_subdirectory(${MOLVANE_BENCHMARK_SOURCE} ${CMAKE_BINARY_DIR}/third-party/benchmark EXCLUDE_FROM_ALL)
+endif()
+
+include(GoogleTest)
+
+# Registers a GoogleTest executable's cases with CTest. On Windows builds CTest runs
+# them under Wine through CMAKE_CROSSCOMPILING_EMULATOR, in the build tree's prefix.
+function(molvane_add_gtest target)
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  if(WIN32)
+    add_dependencies(${target} wineprefix)
+  endif()
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 300 ${ARGN})
+endfunction()

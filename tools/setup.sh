@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# Installs what the build and the tests need, and only what is missing.
+# Idempotent and non-interactive; a second run on a complete machine touches no network.
+set -euo pipefail
+
+# Debian package -> a file whose presence shows it is installed.
+declare -A wanted=(
+  [g++-mingw-w64-i686-posix]=/usr/bin/i686-w64-mingw32-g++-posix
+  [g++-mingw-w64-x86-64-posix]=/usr/bin/x86_64-w64-mingw32-g++-posix
+  [binutils-mingw-w64-i686]=/usr/bin/i686-w64-mingw32-objdump
+  [binutils-mingw-w64-x86-64]=/usr/bin/x86_64-w64-mingw32-objdump
+  [mingw-w64-tools]=/usr/bin/i686-w64-mingw32-widl
+  [cmake]=/usr/bin/cmake
+  [ninja-build]=/usr/bin/ninja
+  [g++]=/usr/bin/g++
+  [clang]=/usr/bin/clang++
+  [libclang-rt-14-dev]=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
+  [googletest]=/usr/src/googletest/CMakeLists.txt
+  [wine]=/usr/bin/wine
+  [wine64]=/usr/lib/wine/wine64
+  [wine32:i386]=/usr/lib/wine/wine
+)
+
+# Google Benchmark is needed as source, to build it for each Windows target as well;
+# Debian ships it as a source package, unpacked where googletest's source lives.
+benchmark_source=/usr/src/benchmark
+benchmark_package=benchmark
+
+missing=()
+for package in "${!wanted[@]}"; do
+  [ -e "${wanted[$package]}" ] || missing+=("$package")
+done
+need_benchmark=0
+[ -e "$benchmark_source/CMakeLists.txt" ] || need_benchmark=1
+
+[ ${#missing[@]} -eq 0 ] && [ $need_benchmark -eq 0 ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "setup: missing: ${missing[*]}$([ $need_benchmark -eq 1 ] && echo " benchmark-source"); run ./molvane as root once to install them" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+updated=0
+if ! dpkg --print-foreign-architectures | grep -qx i386; then
+  dpkg --add-architecture i386
+fi
+if [ $need_benchmark -eq 1 ]; then
+  sources=/etc/apt/sources.list.d/molvane-source-packages.sources
+  if [ ! -e "$sources" ]; then
+    cat >"$sources" <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  fi
+fi
+apt-get update -qq
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  echo "setup: installed ${missing[*]}" >&2
+fi
+if [ $need_benchmark -eq 1 ]; then
+  download=$(mktemp -d)
+  (cd "$download" && apt-get source --download-only -qq "$benchmark_package" 2>/dev/null)
+  mkdir -p "$benchmark_source"
+  tar -xzf "$download"/"$benchmark_package"_*.orig.tar.gz -C "$benchmark_source" --strip-components=1
+  rm -rf "$download"
+  echo "setup: unpacked google benchmark source into $benchmark_source" >&2
+fi
