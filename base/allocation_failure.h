@@ -1,0 +1,26 @@
+// A seam for tests: makes one of the filter's own allocations fail on purpose,
+// so the out-of-memory paths run for real. Product code only asks; tests arm it.
+#pragma once
+
+namespace molvane {
+
+enum class AllocationSite {
+  FilterObject,
+  StreamTable,
+  Stream,
+  PositionObject,
+  FromImage,
+  ToImage,
+  FormatBlock,
+  ClassFactory,
+};
+
+// True when the test has armed this site: the caller then behaves as if its
+// allocation had returned null. Each arming fails exactly one allocation.
+bool AllocationShouldFail(AllocationSite site);
+
+// Test use only: the next allocation at the site fails.
+void FailNextAllocation(AllocationSite site);
+void ClearAllocationFailures();
+
+}  // namespace molvane
