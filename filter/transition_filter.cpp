@@ -1,0 +1,75 @@
+#include "transition_filter.h"
+
+#include <new>
+
+#include "allocation_failure.h"
+#include "still_media_position.h"
+#include "transition_stream.h"
+
+using molvane::AllocationShouldFail;
+using molvane::AllocationSite;
+
+namespace {
+
+const wchar_t kPinName[] = L"A Transition Stream!";
+const TCHAR kPositionObjectName[] = TEXT("Still Media Pos");
+
+template <typename Object, typename... Arguments>
+Object* NewAt(AllocationSite site, Arguments&&... arguments) {
+  if (AllocationShouldFail(site)) return nullptr;
+  return new (std::nothrow) Object(std::forward<Arguments>(arguments)...);
+}
+
+}  // namespace
+
+TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
+    : CSource(nullptr, outer, CLSID_Molvane), positionObject(nullptr) {
+  CAutoLock lock(&m_cStateLock);
+
+  m_paStreams = AllocationShouldFail(AllocationSite::StreamTable) ? nullptr
+                                                                   : new (std::nothrow) CSourceStream*[1]{};
+  if (!m_paStreams) {
+    *result = E_OUTOFMEMORY;
+    return;
+  }
+
+  // The stream's base registers it through AddPin, which replaces the table: the
+  // stream goes into the table as it is now, not the one allocated above.
+  TransitionStream* stream = NewAt<TransitionStream>(AllocationSite::Stream, result, this, kPinName);
+  m_paStreams[0] = stream;
+  if (!stream) {
+    *result = E_OUTOFMEMORY;
+    return;
+  }
+
+  positionObject = NewAt<StillMediaPosition>(AllocationSite::PositionObject, stream, kPositionObjectName,
+                                             GetOwner(), result, &m_cStateLock);
+  if (!positionObject) *result = E_OUTOFMEMORY;
+}
+
+TransitionFilter::~TransitionFilter() {
+  // The position object mirrors the stream, so it goes first; the base then
+  // deletes the registered streams.
+  delete positionObject;
+}
+
+TransitionStream* TransitionFilter::Stream() const {
+  return m_paStreams ? static_cast<TransitionStream*>(m_paStreams[0]) : nullptr;
+}
+
+HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (iid == IID_ITransitionControl) return GetInterface(static_cast<ITransitionControl*>(this), object);
+  if (iid == IID_IMediaPosition) {
+    if (!positionObject) return E_NOINTERFACE;
+    return positionObject->NonDelegatingQueryInterface(iid, object);
+  }
+  return CSource::NonDelegatingQueryInterface(iid, object);
+}
+
+CUnknown* WINAPI CreateTransitionFilter(LPUNKNOWN outer, HRESULT* result) {
+  CUnknown* filter = NewAt<TransitionFilter>(AllocationSite::FilterObject, outer, result);
+  if (!filter) *result = E_OUTOFMEMORY;
+  return filter;
+}

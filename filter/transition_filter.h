@@ -1,0 +1,40 @@
+// The filter object: a source filter with one transition stream as its only pin,
+// one position object for IMediaPosition, and the control interface.
+#pragma once
+
+#include "molvane.h"
+#include "streams.h"
+
+class StillMediaPosition;
+class TransitionStream;
+
+class TransitionFilter : public CSource, public ITransitionControl {
+ public:
+  // Constructors report failure only through result; the class factory discards a
+  // filter whose construction failed.
+  TransitionFilter(LPUNKNOWN outer, HRESULT* result);
+  ~TransitionFilter() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
+
+  // ITransitionControl
+  HRESULT STDMETHODCALLTYPE SetImages(const BYTE* fromImage, const BYTE* toImage) override;
+  HRESULT STDMETHODCALLTYPE SetDuration(double seconds) override;
+  HRESULT STDMETHODCALLTYPE SetFrameInterval(double seconds) override;
+  HRESULT STDMETHODCALLTYPE SetTransitionType(LONG kind) override;
+
+  // The one stream, entry 0 of the stream table; null only after a failed construction.
+  TransitionStream* Stream() const;
+
+ private:
+  StillMediaPosition* positionObject;  // owned; null until created
+};
+
+// The factory template's creation function: a new filter with no reference
+// counted yet, or null with E_OUTOFMEMORY in result.
+CUnknown* WINAPI CreateTransitionFilter(LPUNKNOWN outer, HRESULT* result);
+
+// Whole milliseconds of a frame interval in seconds, truncated toward zero; false
+// for a not-a-number, an infinity or a count outside the signed 32-bit range.
+bool FrameIntervalSecondsToMilliseconds(double seconds, LONG* milliseconds);

@@ -1,0 +1,57 @@
+// The output pin's part in a connection: the type it offers, the proposals it
+// accepts, the type it records and the buffers it asks for.
+#include <algorithm>
+
+#include "transition_stream.h"
+#include "video_format.h"
+
+HRESULT TransitionStream::GetMediaType(int position, CMediaType* type) {
+  CAutoLock lock(m_pFilter->pStateLock());
+  if (position < 0) return E_INVALIDARG;
+  if (position > 0) return VFW_S_NO_MORE_ITEMS;
+
+  auto* format = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(sizeof(VIDEOINFO)));
+  if (!format) return E_OUTOFMEMORY;
+  molvane::FillOfferedVideoInfo(format, frameWidth, frameHeight,
+                                molvane::MillisecondsToReferenceTime(ReadState().defaultFrameIntervalMs));
+
+  type->SetType(&MEDIATYPE_Video);
+  type->SetFormatType(&FORMAT_VideoInfo);
+  type->SetTemporalCompression(FALSE);
+  const GUID subtype = GetBitmapSubtype(&format->bmiHeader);
+  type->SetSubtype(&subtype);
+  type->SetSampleSize(format->bmiHeader.biSizeImage);
+  return S_OK;
+}
+
+HRESULT TransitionStream::CheckMediaType(const CMediaType* type) {
+  CAutoLock lock(m_pFilter->pStateLock());
+  return molvane::CheckProposedType(*type, frameWidth, frameHeight);
+}
+
+HRESULT TransitionStream::SetMediaType(const CMediaType* type) {
+  CAutoLock lock(m_pFilter->pStateLock());
+  const HRESULT stored = CSourceStream::SetMediaType(type);
+  if (FAILED(stored)) return stored;
+  // The stored copy is what the connection will use, so that is what is checked.
+  if (!m_mt.pbFormat && type->cbFormat > 0) return E_OUTOFMEMORY;  // its block could not be copied
+  const VIDEOINFOHEADER* format = molvane::VideoInfoHeaderOf(m_mt);
+  if (!format || format->bmiHeader.biBitCount != 24) return E_INVALIDARG;
+  return S_OK;
+}
+
+HRESULT TransitionStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+  CAutoLock lock(m_pFilter->pStateLock());
+  const VIDEOINFOHEADER* format = molvane::VideoInfoHeaderOf(m_mt);
+  if (!format) return E_OUTOFMEMORY;  // the connection type's block could not be copied
+  // At least one whole frame per buffer, whatever biSizeImage says (0 is legal for
+  // BI_RGB): the stream must never be handed a buffer it cannot fill.
+  request->cBuffers = 1;
+  request->cbBuffer = std::max<LONG>(static_cast<LONG>(format->bmiHeader.biSizeImage),
+                                     static_cast<LONG>(molvane::kFrameBytes));
+  ALLOCATOR_PROPERTIES granted = {};
+  const HRESULT result = allocator->SetProperties(request, &granted);
+  if (FAILED(result)) return result;
+  if (granted.cbBuffer < request->cbBuffer) return E_FAIL;
+  return S_OK;
+}

@@ -1,0 +1,179 @@
+#include "transition_stream.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "allocation_failure.h"
+
+using molvane::AllocationShouldFail;
+using molvane::AllocationSite;
+using molvane::kFrameBytes;
+using molvane::MillisecondsToReferenceTime;
+using molvane::SaturatingAdd;
+
+namespace {
+
+// A zero-filled frame buffer, copied from source when there is one. Null when the
+// allocation fails.
+BYTE* CopyImage(AllocationSite site, const BYTE* source) {
+  BYTE* image = AllocationShouldFail(site) ? nullptr : static_cast<BYTE*>(std::calloc(kFrameBytes, 1));
+  if (image && source) std::memcpy(image, source, kFrameBytes);
+  return image;
+}
+
+}  // namespace
+
+TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWSTR pinName)
+    : CSourceStream(nullptr, result, ownerFilter, pinName),
+      transitionKind(kDefaultKind),
+      frameHeight(molvane::kFrameHeight),
+      frameWidth(molvane::kFrameWidth),
+      defaultFrameIntervalMs(kDefaultFrameIntervalMs),
+      frameIntervalMs(kDefaultFrameIntervalMs),
+      streamTime(0),
+      fromImage(nullptr),
+      toImage(nullptr),
+      mediaPosition(0),
+      stopTime(kDefaultDuration),
+      duration(kDefaultDuration),
+      frameInterval(MillisecondsToReferenceTime(kDefaultFrameIntervalMs)),
+      ownerFilter(ownerFilter),
+      blendTable(),
+      composeRoutine(molvane::ComposeRoutineFor(kDefaultKind)) {}
+
+TransitionStream::~TransitionStream() { ReplaceImages(nullptr, nullptr); }
+
+// Swaps the new buffers in under the lock, so a frame being composed never loses
+// its images, and frees the old ones once no frame can be reading them.
+void TransitionStream::ReplaceImages(BYTE* from, BYTE* to) {
+  {
+    CAutoLock lock(&frameLock);
+    std::swap(fromImage, from);
+    std::swap(toImage, to);
+  }
+  std::free(from);
+  std::free(to);
+}
+
+HRESULT TransitionStream::SetImages(const BYTE* from, const BYTE* to) {
+  BYTE* newFrom = CopyImage(AllocationSite::FromImage, from);
+  BYTE* newTo = CopyImage(AllocationSite::ToImage, to);
+  // Both old images go in any case; one that could not be copied reads as black.
+  ReplaceImages(newFrom, newTo);
+  return newFrom && newTo ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT TransitionStream::SetDuration(double seconds) {
+  // A not-a-number, an infinity or a value too large for 100 ns units would
+  // otherwise convert to the most negative time and end every run at once.
+  if (!(seconds >= 0) || !molvane::SecondsFitReferenceTime(seconds)) return E_INVALIDARG;
+  const REFERENCE_TIME newDuration = molvane::SecondsToReferenceTime(seconds);
+  CAutoLock lock(&frameLock);
+  duration = newDuration;
+  stopTime = newDuration;
+  return S_OK;
+}
+
+HRESULT TransitionStream::SetFrameIntervalMs(std::int32_t milliseconds) {
+  if (milliseconds < kMinimumFrameIntervalMs || milliseconds > kMaximumFrameIntervalMs) return E_INVALIDARG;
+  CAutoLock lock(&frameLock);
+  defaultFrameIntervalMs = milliseconds;
+  frameIntervalMs = milliseconds;
+  frameInterval = MillisecondsToReferenceTime(milliseconds);
+  return S_OK;
+}
+
+HRESULT TransitionStream::SetTransitionType(std::int32_t kind) {
+  CAutoLock lock(&frameLock);
+  transitionKind = kind;
+  composeRoutine = molvane::ComposeRoutineFor(kind);
+  return S_OK;
+}
+
+TransitionStream::Position TransitionStream::ReadPosition() {
+  CAutoLock lock(&frameLock);
+  return {mediaPosition, stopTime, duration};
+}
+
+void TransitionStream::WriteMediaPosition(REFERENCE_TIME newPosition) {
+  CAutoLock lock(&frameLock);
+  mediaPosition = newPosition;
+}
+
+void TransitionStream::WriteStopTime(REFERENCE_TIME newStopTime) {
+  CAutoLock lock(&frameLock);
+  stopTime = newStopTime;
+}
+
+TransitionStream::State TransitionStream::ReadState() {
+  CAutoLock lock(&frameLock);
+  return {transitionKind, defaultFrameIntervalMs, frameIntervalMs, streamTime, mediaPosition, stopTime,
+          duration,       frameInterval,          fromImage != nullptr, toImage != nullptr};
+}
+
+HRESULT TransitionStream::OnThreadCreate() {
+  CAutoLock lock(&frameLock);
+  mediaPosition = 0;
+  frameIntervalMs = defaultFrameIntervalMs;
+  stopTime = duration + mediaPosition;
+  frameInterval = MillisecondsToReferenceTime(frameIntervalMs);
+  return S_OK;
+}
+
+HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
+  BYTE* buffer = nullptr;
+  sample->GetPointer(&buffer);
+  // A buffer that cannot hold a whole frame gets none; the stream ends with an error.
+  if (!buffer || sample->GetSize() < static_cast<long>(kFrameBytes)) return VFW_E_BUFFER_OVERFLOW;
+
+  // One lock for the whole sample: no write by Run, Notify or the position object
+  // is lost to this read-and-advance, and the images stay alive while composed.
+  CAutoLock lock(&frameLock);
+  REFERENCE_TIME streamStart = streamTime;
+  REFERENCE_TIME mediaStart = mediaPosition;
+  streamTime = SaturatingAdd(streamTime, frameInterval);
+  mediaPosition = SaturatingAdd(mediaPosition, frameInterval);
+  REFERENCE_TIME streamEnd = streamTime;
+  REFERENCE_TIME mediaEnd = mediaPosition;
+
+  sample->SetTime(&streamStart, &streamEnd);
+  sample->SetMediaTime(&mediaStart, &mediaEnd);
+  sample->SetActualDataLength(static_cast<long>(kFrameBytes));
+  sample->SetSyncPoint(FALSE);
+  sample->SetDiscontinuity(FALSE);
+  sample->SetPreroll(FALSE);
+
+  if (composeRoutine) {
+    const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
+    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer);
+  }
+
+  if (mediaStart > stopTime) {
+    mediaPosition = 0;
+    return S_FALSE;
+  }
+  return S_OK;
+}
+
+HRESULT TransitionStream::Run(REFERENCE_TIME start) {
+  const HRESULT result = CSourceStream::Run(start);
+  // With a reference clock the next samples continue from the filter's stream
+  // time; without one the query fails and the stream time simply goes on.
+  CRefTime now;
+  if (ownerFilter->StreamTime(now) == S_OK) {
+    CAutoLock lock(&frameLock);
+    streamTime = now;
+  }
+  return result;
+}
+
+HRESULT STDMETHODCALLTYPE TransitionStream::Notify(IBaseFilter*, Quality quality) {
+  if (quality.Type != Famine) return S_OK;
+  CAutoLock lock(&frameLock);
+  if (quality.Late > frameInterval) {
+    streamTime = SaturatingAdd(streamTime, quality.Late);
+    mediaPosition = SaturatingAdd(mediaPosition, quality.Late);
+  }
+  return S_OK;
+}

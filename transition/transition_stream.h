@@ -1,0 +1,95 @@
+// The filter's one output stream: it holds the transition's settings and its two
+// images, and fills every sample the worker hands it with one timed frame.
+#pragma once
+
+#include <cstdint>
+
+#include "compose.h"
+#include "reference_time.h"
+#include "streams.h"
+
+class TransitionStream : public CSourceStream {
+ public:
+  static constexpr std::int32_t kDefaultKind = molvane::CrossDissolve;
+  static constexpr std::int32_t kDefaultFrameIntervalMs = 40;
+  static constexpr std::int32_t kMinimumFrameIntervalMs = 1;
+  static constexpr std::int32_t kMaximumFrameIntervalMs = 10000;
+  // 10 ms, in 100 ns units: the transition a new stream plays.
+  static constexpr REFERENCE_TIME kDefaultDuration = 100000;
+
+  // Registers the pin with ownerFilter; the base reports that through result.
+  TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWSTR pinName);
+  ~TransitionStream() override;
+
+  // Settings, from any thread in any filter state; a refused value changes nothing.
+  // Either image may be null (black); a non-null one must hold kFrameBytes bytes.
+  HRESULT SetImages(const BYTE* from, const BYTE* to);
+  HRESULT SetDuration(double seconds);
+  HRESULT SetFrameIntervalMs(std::int32_t milliseconds);
+  HRESULT SetTransitionType(std::int32_t kind);
+
+  // The position fields the position object mirrors. Callers hold the filter's
+  // state lock; the stream's own lock is taken second.
+  struct Position {
+    REFERENCE_TIME mediaPosition;
+    REFERENCE_TIME stopTime;
+    REFERENCE_TIME duration;
+  };
+  Position ReadPosition();
+  void WriteMediaPosition(REFERENCE_TIME mediaPosition);
+  void WriteStopTime(REFERENCE_TIME stopTime);
+
+  // Every per-frame field at one moment, for inspection.
+  struct State {
+    std::int32_t transitionKind;
+    std::int32_t defaultFrameIntervalMs;
+    std::int32_t frameIntervalMs;
+    REFERENCE_TIME streamTime;
+    REFERENCE_TIME mediaPosition;
+    REFERENCE_TIME stopTime;
+    REFERENCE_TIME duration;
+    REFERENCE_TIME frameInterval;
+    bool hasFromImage;
+    bool hasToImage;
+  };
+  State ReadState();
+  const molvane::BlendTable& Table() const { return blendTable; }
+
+  // The worker's per-run and per-sample work.
+  HRESULT OnThreadCreate() override;
+  HRESULT FillBuffer(IMediaSample* sample) override;
+
+  // The pin: clock alignment at run, catch-up on lateness reports.
+  HRESULT Run(REFERENCE_TIME start) override;
+  HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override;
+
+  // Format negotiation and buffer sizing (pin/output_format.cpp).
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT SetMediaType(const CMediaType* type) override;
+  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+
+ private:
+  void ReplaceImages(BYTE* from, BYTE* to);
+
+  // Guards every field below against the worker's per-frame read-and-advance.
+  // Never the filter's state lock: the graph thread holds that while it waits for
+  // the worker to stop. Whoever needs both takes the state lock first.
+  CCritSec frameLock;
+
+  std::int32_t transitionKind;
+  const std::int32_t frameHeight;
+  const std::int32_t frameWidth;
+  std::int32_t defaultFrameIntervalMs;  // as last set; kept across runs
+  std::int32_t frameIntervalMs;         // in force for this run
+  REFERENCE_TIME streamTime;            // where the next sample starts on the graph's timeline
+  BYTE* fromImage;                      // owned, kFrameBytes, null reads as black
+  BYTE* toImage;
+  REFERENCE_TIME mediaPosition;  // media time at which the next sample starts
+  REFERENCE_TIME stopTime;       // the stream ends after the first sample starting beyond it
+  REFERENCE_TIME duration;       // the denominator of a frame's progress
+  REFERENCE_TIME frameInterval;  // frameIntervalMs in 100 ns units
+  CSource* const ownerFilter;    // not owned; asked for the stream time at run
+  const molvane::BlendTable blendTable;
+  molvane::ComposeRoutine composeRoutine;  // picked once per kind; null composes nothing
+};
