@@ -1,0 +1,92 @@
+// The filter in a real Wine graph: connection, a whole typical run, clocks, and
+// position changes reaching a paused stream.
+#include "graph_support.h"
+#include "stream_fixture.h"
+
+namespace molvane::testing {
+namespace {
+
+class TransitionGraph : public StreamTest {
+ protected:
+  void SetUp() override {
+    StreamTest::SetUp();
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+    ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
+  }
+  void TearDown() override {
+    graph.Stop();
+    StreamTest::TearDown();
+  }
+  const std::vector<BYTE> from = UniformImage(200), to = UniformImage(20);
+  ComPtr<ITransitionControl> control;
+  ComPtr<IBaseFilter> source;
+  GrabberGraph graph;
+};
+
+TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
+  ASSERT_EQ(control->SetDuration(1.0), S_OK);
+  ASSERT_EQ(control->SetFrameInterval(0.04), S_OK);
+  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  const std::vector<GrabbedSample> samples = graph.recorder.Take();
+  ASSERT_EQ(samples.size(), 26u);
+  for (size_t i = 0; i < samples.size(); ++i) {
+    EXPECT_EQ(samples[i].mediaStart, static_cast<REFERENCE_TIME>(i) * 400000);
+    EXPECT_EQ(samples[i].mediaEnd, static_cast<REFERENCE_TIME>(i + 1) * 400000);
+    EXPECT_EQ(samples[i].end - samples[i].start, 400000);
+    const int percent = std::min<int>(100, 4 * static_cast<int>(i + 1));
+    EXPECT_EQ(samples[i].bytes, UniformImage(DissolveByte(200, 20, percent))) << "sample " << i;
+  }
+}
+
+TEST_F(TransitionGraph, WithoutAClockStreamTimesContinueAcrossRuns) {
+  ASSERT_EQ(control->SetDuration(0.08), S_OK);
+  ASSERT_TRUE(graph.Build(source.Get()));
+  graph.RemoveClock();
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  graph.Stop();
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  const std::vector<GrabbedSample> samples = graph.recorder.Take();
+  ASSERT_EQ(samples.size(), 6u);
+  EXPECT_EQ(samples[3].mediaStart, 0);             // media times restart
+  EXPECT_EQ(samples[3].start, 4 * 400000);         // stream times go on, past the undelivered sample
+}
+
+TEST_F(TransitionGraph, TheConnectionCarriesTheOfferedType) {
+  ASSERT_TRUE(graph.Build(source.Get()));
+  ComPtr<IPin> pin = FindPin(source.Get(), PINDIR_OUTPUT);
+  AM_MEDIA_TYPE connected = {};
+  ASSERT_EQ(pin->ConnectionMediaType(&connected), S_OK);
+  CMediaType offered;
+  ASSERT_EQ(stream_->GetMediaType(0, &offered), S_OK);
+  EXPECT_TRUE(offered == CMediaType(connected));
+  FreeMediaType(connected);
+
+  graph.graph->Disconnect(pin.Get());
+  EXPECT_EQ(pin->ConnectionMediaType(&connected), VFW_E_NOT_CONNECTED);
+}
+
+TEST_F(TransitionGraph, AStartPutWhilePausedIsTheNextSamplesMediaStart) {
+  ASSERT_EQ(control->SetDuration(2.0), S_OK);
+  ASSERT_TRUE(graph.Build(source.Get()));
+  graph.RemoveClock();
+  ComPtr<IMediaPosition> position;
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
+  // Paused, the worker fills one sample and then waits on the renderer's allocator.
+  ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
+  const DWORD deadline = GetTickCount() + 5000;
+  while (graph.recorder.Count() == 0 && GetTickCount() < deadline) Sleep(5);
+  ASSERT_EQ(position->put_CurrentPosition(0.5), S_OK);
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  const std::vector<GrabbedSample> samples = graph.recorder.Take();
+  const auto moved = std::find_if(samples.begin(), samples.end(),
+                                  [](const GrabbedSample& s) { return s.mediaStart == 5000000; });
+  ASSERT_NE(moved, samples.end());
+  // Every sample after the put continues from it: none goes back below 0.5 s.
+  for (auto s = moved; s != samples.end(); ++s) EXPECT_GE(s->mediaStart, 5000000);
+  EXPECT_EQ(samples.back().mediaStart, 20000000);
+}
+
+}  // namespace
+}  // namespace molvane::testing
