@@ -118,9 +118,13 @@ int main() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
   std::printf("graph throughput (%d-bit, %d frames a run, no clock, Null Renderer)\n",
               static_cast<int>(sizeof(void*) * 8), kFramesPerRun);
-  std::printf("%-20s %12s %14s %14s %10s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
-              "ratio");
-  int status = 0;
+  std::printf("%-20s %12s %14s %14s %10s %14s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
+              "ratio", "above floor us");
+  // A kind outside 0..3 composes nothing: what remains is the cost of the worker
+  // loop, Wine's allocator, the delivery and the renderer, the floor under every kind.
+  const double floor = GraphSecondsPerFrame(-1);
+  std::printf("%-20s %12.0f %14.1f %14s %10s\n", "(no composition)", 1.0 / floor, floor * 1e6, "-", "-");
+  int status = floor < 0 ? 1 : 0;
   for (std::int32_t kind = 0; kind < molvane::kTransitionKindCount; ++kind) {
     const double graph = GraphSecondsPerFrame(kind);
     const double kernel = KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind));
@@ -129,8 +133,8 @@ int main() {
       status = 1;
       continue;
     }
-    std::printf("%-20s %12.0f %14.1f %14.1f %10.2f\n", molvane::TransitionKindName(kind), 1.0 / graph,
-                graph * 1e6, kernel * 1e6, graph / kernel);
+    std::printf("%-20s %12.0f %14.1f %14.1f %10.2f %14.1f\n", molvane::TransitionKindName(kind), 1.0 / graph,
+                graph * 1e6, kernel * 1e6, graph / kernel, (graph - floor) * 1e6);
   }
   CoUninitialize();
   return status;
