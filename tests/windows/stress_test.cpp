@@ -1,0 +1,173 @@
+// The filter under load: one thread cycles a real graph through pause, run and
+// stop while three others keep changing every setting the filter has. Nothing may
+// crash, deadlock or leak, and every delivered frame must be a whole composition
+// of one image pair.
+#include <psapi.h>
+
+#include <atomic>
+#include <random>
+#include <thread>
+
+#include "graph_support.h"
+#include "stream_fixture.h"
+
+namespace molvane::testing {
+namespace {
+
+constexpr int kCycles = 500;
+constexpr DWORD kCycleDeadlineMs = 15000;
+const BYTE kPairs[][2] = {{0, 250}, {40, 120}, {255, 3}, {90, 90}};
+
+// Every byte a frame of uniform images can hold under any kind and percent.
+std::vector<bool> PossibleBytes() {
+  std::vector<bool> possible(256, false);
+  possible[0] = true;
+  for (const auto& pair : kPairs) {
+    for (int percent = 0; percent <= 100; ++percent) {
+      possible[DissolveByte(pair[0], pair[1], percent)] = true;
+      possible[pair[0] * percent / 100] = true;
+      possible[pair[1] * percent / 100] = true;
+    }
+  }
+  return possible;
+}
+
+// Checks every frame as it passes, so the test keeps no copies.
+class FrameChecker : public ISampleGrabberCB {
+ public:
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const long length = sample->GetActualDataLength();
+    bool whole = length == static_cast<long>(kFrameBytes) && possible[data[0]];
+    for (long i = 1; whole && i < length; ++i) whole = data[i] == data[0];
+    frames++;
+    if (!whole) broken++;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
+
+  const std::vector<bool> possible = PossibleBytes();
+  std::atomic<long> frames{0}, broken{0};
+};
+
+SIZE_T ProcessMemory() {
+  PROCESS_MEMORY_COUNTERS counters = {};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
+  return counters.PagefileUsage;  // Wine reports PrivateUsage as 0
+}
+
+class Stress : public StreamTest {};
+
+TEST_F(Stress, CyclesWhileEverySettingChanges) {
+  ComPtr<ITransitionControl> control;
+  ComPtr<IMediaPosition> position;
+  ComPtr<IBaseFilter> source;
+  ComPtr<IQualityControl> quality;
+  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, quality.PutVoid()), S_OK);
+  const std::vector<BYTE> first = UniformImage(kPairs[0][0]), second = UniformImage(kPairs[0][1]);
+  control->SetImages(first.data(), second.data());
+  control->SetFrameInterval(0.005);
+  control->SetDuration(0.05);
+
+  GrabberGraph graph;
+  ASSERT_TRUE(graph.Build(source.Get()));
+  FrameChecker checker;
+  graph.grabber->SetCallback(&checker, 0);
+  graph.RemoveClock();
+
+  std::atomic<bool> done{false};
+  std::atomic<long> calls{0};
+  // A cycle that takes far too long is a deadlock: fail loudly instead of hanging.
+  std::atomic<DWORD> cycleStarted{GetTickCount()};
+  std::thread watchdog([&] {
+    while (!done) {
+      if (GetTickCount() - cycleStarted.load() > kCycleDeadlineMs) {
+        std::fprintf(stderr, "stress: a cycle did not finish within %lu ms\n", kCycleDeadlineMs);
+        std::fflush(stderr);
+        ExitProcess(3);
+      }
+      Sleep(50);
+    }
+  });
+  std::vector<std::thread> changers;
+  changers.emplace_back([&] {
+    std::mt19937 random(11);
+    for (int i = 0; !done; ++i, ++calls) {
+      const auto& pair = kPairs[random() % 4];
+      const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
+      control->SetImages(from.data(), to.data());
+      control->SetTransitionType(static_cast<LONG>(random() % 4));
+    }
+  });
+  changers.emplace_back([&] {
+    std::mt19937 random(12);
+    for (; !done; ++calls) {
+      control->SetFrameInterval((1 + random() % 20) / 1000.0);
+      control->SetDuration((random() % 200) / 1000.0);
+      position->put_CurrentPosition((random() % 100) / 1000.0);
+      position->put_StopTime((static_cast<int>(random() % 210) - 10) / 1000.0);
+      Sleep(0);
+    }
+  });
+  changers.emplace_back([&] {
+    std::mt19937 random(13);
+    for (; !done; ++calls) {
+      Quality report = {random() % 2 ? Famine : Flood, 1000, static_cast<REFERENCE_TIME>(random() % 200000), 0};
+      quality->Notify(source.Get(), report);
+      Sleep(0);
+    }
+  });
+
+  const LONG objectsBefore = CBaseObject::ObjectsActive();
+  SIZE_T memoryAfterWarmUp = 0;
+  std::mt19937 random(14);
+  int completed = 0, stopped = 0;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    cycleStarted = GetTickCount();
+    if (cycle == 20) memoryAfterWarmUp = ProcessMemory();
+    switch (cycle % 3) {
+      case 0:  // run from stopped, wait a while for the end, stop from running
+        ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+        if (graph.WaitForEvent(random() % 2 ? 300 : 5) == EC_COMPLETE) ++completed; else ++stopped;
+        break;
+      case 1:  // pause, then stop from paused
+        ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
+        Sleep(random() % 3);
+        ++stopped;
+        break;
+      case 2:  // pause, run, stop
+        ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
+        ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+        Sleep(random() % 5);
+        ++stopped;
+        break;
+    }
+    ASSERT_TRUE(SUCCEEDED(graph.control->Stop())) << "cycle " << cycle;
+  }
+  done = true;
+  for (std::thread& changer : changers) changer.join();
+  watchdog.join();
+
+  std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles, completed,
+              stopped, calls.load(), checker.frames.load());
+  EXPECT_GT(checker.frames.load(), 0);
+  EXPECT_GT(completed, 0);
+  EXPECT_EQ(checker.broken.load(), 0);
+  EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore);
+  // Allocations settle after the first cycles; a leak per cycle would grow past this.
+  EXPECT_LT(ProcessMemory(), memoryAfterWarmUp + 16 * 1024 * 1024);
+}
+
+}  // namespace
+}  // namespace molvane::testing
