@@ -5,7 +5,7 @@
 namespace molvane {
 namespace {
 
-constexpr int kSiteCount = static_cast<int>(AllocationSite::ClassFactory) + 1;
+constexpr int kSiteCount = static_cast<int>(AllocationSite::StreamRegistration) + 1;
 volatile LONG armedSites[kSiteCount] = {};
 
 }  // namespace

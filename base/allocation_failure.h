@@ -13,6 +13,7 @@ enum class AllocationSite {
   ToImage,
   FormatBlock,
   ClassFactory,
+  StreamRegistration,  // the new stream table that CSource::AddPin builds
 };
 
 // True when the test has armed this site: the caller then behaves as if its

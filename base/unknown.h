@@ -3,8 +3,8 @@
 // the module's count of live objects that DllCanUnloadNow reads.
 #pragma once
 
-#include <windows.h>
 #include <unknwn.h>
+#include <windows.h>
 
 // The inner side of an aggregatable object: answers for the object itself,
 // whatever its outer unknown is.
@@ -54,13 +54,19 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
   const LPUNKNOWN m_pUnknown;
 };
 
+// Constructors report their first failure through the caller's HRESULT; a later
+// success never hides it.
+inline void ReportFailure(HRESULT* result, HRESULT failure) {
+  if (result && SUCCEEDED(*result)) *result = failure;
+}
+
 // Hands out an interface pointer with one reference taken through it.
 HRESULT GetInterface(LPUNKNOWN unknown, void** object);
 
 // The IUnknown of every interface an object exposes forwards to the controlling unknown.
-#define DECLARE_IUNKNOWN                                                                    \
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {           \
-    return GetOwner()->QueryInterface(iid, object);                                         \
-  }                                                                                         \
-  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }               \
+#define DECLARE_IUNKNOWN                                                         \
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override { \
+    return GetOwner()->QueryInterface(iid, object);                              \
+  }                                                                              \
+  ULONG STDMETHODCALLTYPE AddRef() override { return GetOwner()->AddRef(); }     \
   ULONG STDMETHODCALLTYPE Release() override { return GetOwner()->Release(); }

@@ -1,0 +1,78 @@
+#include "enum_media_types.h"
+
+#include <vfwmsgs.h>
+
+#include <new>
+
+#include "media_type.h"
+#include "pin.h"
+
+CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, const CEnumMediaTypes* toCopy)
+    : CUnknown(TEXT("Media type enumerator"), nullptr),
+      m_pPin(pin),
+      m_Position(toCopy ? toCopy->m_Position : 0),
+      m_Version(toCopy ? toCopy->m_Version : pin->GetMediaTypeVersion()) {
+  m_pPin->AddRef();
+}
+
+CEnumMediaTypes::~CEnumMediaTypes() { m_pPin->Release(); }
+
+HRESULT STDMETHODCALLTYPE CEnumMediaTypes::NonDelegatingQueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (iid == IID_IEnumMediaTypes) return GetInterface(static_cast<IEnumMediaTypes*>(this), object);
+  return CUnknown::NonDelegatingQueryInterface(iid, object);
+}
+
+bool CEnumMediaTypes::AreWeOutOfSync() const { return m_pPin->GetMediaTypeVersion() != m_Version; }
+
+HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
+  if (!types) return E_POINTER;
+  if (fetched)
+    *fetched = 0;
+  else if (count != 1)
+    return E_INVALIDARG;
+  if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+
+  ULONG delivered = 0;
+  HRESULT result = S_OK;
+  while (delivered < count) {
+    CMediaType type;
+    if (m_pPin->GetMediaType(m_Position, &type) != S_OK) break;
+    AM_MEDIA_TYPE* copy = CreateMediaType(&type);
+    if (!copy) {
+      result = E_OUTOFMEMORY;
+      break;
+    }
+    ++m_Position;
+    types[delivered++] = copy;
+  }
+  if (fetched) *fetched = delivered;
+  if (FAILED(result) && delivered == 0) return result;
+  return delivered == count ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Skip(ULONG count) {
+  if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+  for (; count > 0; --count) {
+    CMediaType type;
+    if (m_pPin->GetMediaType(m_Position, &type) != S_OK) return S_FALSE;
+    ++m_Position;
+  }
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Reset() {
+  m_Position = 0;
+  m_Version = m_pPin->GetMediaTypeVersion();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Clone(IEnumMediaTypes** clone) {
+  if (!clone) return E_POINTER;
+  *clone = nullptr;
+  if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
+  auto* created = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
+  if (!created) return E_OUTOFMEMORY;
+  return GetInterface(static_cast<IEnumMediaTypes*>(created), reinterpret_cast<void**>(clone));
+}

@@ -1,0 +1,401 @@
+#include "pin.h"
+
+#include <uuids.h>
+#include <vfwmsgs.h>
+
+#include <cwchar>
+#include <new>
+
+#include "enum_media_types.h"
+#include "filter.h"
+
+namespace {
+
+// The result a refused candidate gives: plain refusals (E_FAIL, E_INVALIDARG, a
+// success code other than S_OK) become VFW_E_TYPE_NOT_ACCEPTED, real errors stay.
+HRESULT TypeRefusal(HRESULT checked) {
+  if (SUCCEEDED(checked) || checked == E_FAIL || checked == E_INVALIDARG) return VFW_E_TYPE_NOT_ACCEPTED;
+  return checked;
+}
+
+const CMediaType* AsMediaType(const AM_MEDIA_TYPE* type) { return static_cast<const CMediaType*>(type); }
+
+}  // namespace
+
+CBasePin::CBasePin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR pinName,
+                   PIN_DIRECTION direction)
+    : CUnknown(objectName, nullptr), m_pLock(lock), m_pFilter(filter), m_dir(direction) {
+  if (!pinName) return;
+  const size_t length = std::wcslen(pinName) + 1;
+  m_pName = new (std::nothrow) WCHAR[length];
+  if (!m_pName) {
+    ReportFailure(result, E_OUTOFMEMORY);
+    return;
+  }
+  std::wmemcpy(m_pName, pinName, length);
+}
+
+CBasePin::~CBasePin() {
+  if (m_Connected) m_Connected->Release();
+  delete[] m_pName;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::NonDelegatingQueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (iid == IID_IPin) return GetInterface(static_cast<IPin*>(this), object);
+  if (iid == IID_IQualityControl) return GetInterface(static_cast<IQualityControl*>(this), object);
+  return CUnknown::NonDelegatingQueryInterface(iid, object);
+}
+
+// A pin lives as long as its filter, so its references are the filter's.
+ULONG STDMETHODCALLTYPE CBasePin::NonDelegatingAddRef() { return m_pFilter->AddRef(); }
+
+ULONG STDMETHODCALLTYPE CBasePin::NonDelegatingRelease() { return m_pFilter->Release(); }
+
+HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) {
+  if (!receivePin) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  if (m_Connected) return VFW_E_ALREADY_CONNECTED;
+  if (!IsStopped()) return VFW_E_NOT_STOPPED;
+  return AgreeMediaType(receivePin, AsMediaType(type));
+}
+
+HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* type) {
+  if (type && !type->IsPartiallySpecified()) return AttemptConnection(receivePin, type);
+  // The downstream pin's types first (unless we prefer ours), then ours.
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool ours = (pass == 0) == (m_bTryMyTypesFirst != FALSE);
+    IEnumMediaTypes* types = nullptr;
+    const HRESULT listed = ours ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
+    if (FAILED(listed) || !types) continue;
+    const HRESULT tried = TryMediaTypes(receivePin, type, types);
+    types->Release();
+    if (SUCCEEDED(tried)) return S_OK;
+  }
+  return VFW_E_NO_ACCEPTABLE_TYPES;
+}
+
+HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const CMediaType* partial, IEnumMediaTypes* types) {
+  if (FAILED(types->Reset())) return VFW_E_NO_ACCEPTABLE_TYPES;
+  for (;;) {
+    AM_MEDIA_TYPE* candidate = nullptr;
+    ULONG fetched = 0;
+    if (types->Next(1, &candidate, &fetched) != S_OK || fetched != 1 || !candidate) {
+      DeleteMediaType(candidate);
+      return VFW_E_NO_ACCEPTABLE_TYPES;
+    }
+    const bool matches = !partial || AsMediaType(candidate)->MatchesPartial(partial);
+    const HRESULT attempted = matches ? AttemptConnection(receivePin, AsMediaType(candidate)) : E_FAIL;
+    DeleteMediaType(candidate);
+    if (SUCCEEDED(attempted)) return S_OK;
+  }
+}
+
+HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
+  HRESULT result = CheckConnect(receivePin);
+  if (FAILED(result)) {
+    BreakConnect();
+    return result;
+  }
+  const HRESULT checked = CheckMediaType(type);
+  if (checked != S_OK) {
+    BreakConnect();
+    return TypeRefusal(checked);
+  }
+  m_Connected = receivePin;
+  m_Connected->AddRef();
+  // A type we cannot store is refused like one we do not accept: the peer never
+  // hears of it, so no connection carries a type our frames do not match.
+  result = SetMediaType(type);
+  if (SUCCEEDED(result)) {
+    result = receivePin->ReceiveConnection(this, type);
+    if (SUCCEEDED(result)) {
+      result = CompleteConnect(receivePin);
+      if (SUCCEEDED(result)) return S_OK;
+      receivePin->Disconnect();
+    }
+  }
+  ReleaseConnection();
+  return result;
+}
+
+void CBasePin::ReleaseConnection() {
+  BreakConnect();
+  if (m_Connected) {
+    m_Connected->Release();
+    m_Connected = nullptr;
+  }
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
+  if (!connector || !type) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  if (m_Connected) return VFW_E_ALREADY_CONNECTED;
+  if (!IsStopped()) return VFW_E_NOT_STOPPED;
+  HRESULT result = CheckConnect(connector);  // refuses a peer of our own direction
+  if (FAILED(result)) {
+    BreakConnect();
+    return result;
+  }
+  const HRESULT checked = CheckMediaType(AsMediaType(type));
+  if (checked != S_OK) {
+    BreakConnect();
+    return TypeRefusal(checked);
+  }
+  m_Connected = connector;
+  m_Connected->AddRef();
+  result = SetMediaType(AsMediaType(type));
+  if (SUCCEEDED(result)) {
+    result = CompleteConnect(connector);
+    if (SUCCEEDED(result)) return S_OK;
+  }
+  ReleaseConnection();
+  return result;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::Disconnect() {
+  CAutoLock lock(m_pLock);
+  if (!IsStopped()) return VFW_E_NOT_STOPPED;
+  if (!m_Connected) return S_FALSE;
+  ReleaseConnection();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::ConnectedTo(IPin** pin) {
+  if (!pin) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  *pin = m_Connected;
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  m_Connected->AddRef();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
+  if (!type) return E_POINTER;
+  CAutoLock lock(m_pLock);
+  if (!m_Connected) {
+    *type = AM_MEDIA_TYPE{};
+    return VFW_E_NOT_CONNECTED;
+  }
+  return CopyMediaType(type, &m_mt);
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::QueryPinInfo(PIN_INFO* info) {
+  if (!info) return E_POINTER;
+  info->pFilter = m_pFilter;
+  if (m_pFilter) m_pFilter->AddRef();
+  info->achName[0] = L'\0';
+  if (m_pName) {
+    std::wcsncpy(info->achName, m_pName, MAX_PIN_NAME - 1);
+    info->achName[MAX_PIN_NAME - 1] = L'\0';
+  }
+  info->dir = m_dir;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::QueryDirection(PIN_DIRECTION* direction) {
+  if (!direction) return E_POINTER;
+  *direction = m_dir;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::QueryId(LPWSTR* id) {
+  if (!id) return E_POINTER;
+  *id = nullptr;
+  int index = -1;
+  const int count = m_pFilter->GetPinCount();
+  for (int n = 0; n < count && index < 0; ++n) {
+    if (m_pFilter->GetPin(n) == this) index = n;
+  }
+  if (index < 0) return VFW_E_NOT_FOUND;
+  // The 1-based index in decimal, which FindPin reads back.
+  WCHAR digits[16];
+  int length = 0;
+  for (unsigned value = static_cast<unsigned>(index) + 1; value; value /= 10) {
+    digits[length++] = static_cast<WCHAR>(L'0' + value % 10);
+  }
+  *id = static_cast<LPWSTR>(CoTaskMemAlloc((length + 1) * sizeof(WCHAR)));
+  if (!*id) return E_OUTOFMEMORY;
+  for (int n = 0; n < length; ++n) (*id)[n] = digits[length - 1 - n];
+  (*id)[length] = L'\0';
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::QueryAccept(const AM_MEDIA_TYPE* type) {
+  if (!type) return E_POINTER;
+  return CheckMediaType(AsMediaType(type)) == S_OK ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::EnumMediaTypes(IEnumMediaTypes** enumerator) {
+  if (!enumerator) return E_POINTER;
+  *enumerator = nullptr;
+  auto* created = new (std::nothrow) CEnumMediaTypes(this, nullptr);
+  if (!created) return E_OUTOFMEMORY;
+  return GetInterface(static_cast<IEnumMediaTypes*>(created), reinterpret_cast<void**>(enumerator));
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::QueryInternalConnections(IPin**, ULONG*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CBasePin::EndOfStream() { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  m_tStart = start;
+  m_tStop = stop;
+  m_dRate = rate;
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::Notify(IBaseFilter*, Quality quality) {
+  IQualityControl* sink = m_pQSink;  // read once: the streaming thread may call us
+  if (!sink) return E_NOTIMPL;
+  return sink->Notify(m_pFilter, quality);
+}
+
+HRESULT STDMETHODCALLTYPE CBasePin::SetSink(IQualityControl* sink) {
+  CAutoLock lock(m_pLock);
+  m_pQSink = sink;
+  return S_OK;
+}
+
+HRESULT CBasePin::GetMediaType(int, CMediaType*) { return E_UNEXPECTED; }
+
+HRESULT CBasePin::SetMediaType(const CMediaType* type) { return m_mt.Set(*type); }
+
+LONG CBasePin::GetMediaTypeVersion() { return InterlockedCompareExchange(&m_TypeVersion, 0, 0); }
+
+void CBasePin::IncrementTypeVersion() { InterlockedIncrement(&m_TypeVersion); }
+
+HRESULT CBasePin::CheckConnect(IPin* pin) {
+  PIN_DIRECTION direction;
+  const HRESULT queried = pin->QueryDirection(&direction);
+  if (FAILED(queried)) return queried;
+  return direction == m_dir ? VFW_E_INVALID_DIRECTION : S_OK;
+}
+
+HRESULT CBasePin::BreakConnect() { return S_OK; }
+
+HRESULT CBasePin::CompleteConnect(IPin*) { return S_OK; }
+
+HRESULT CBasePin::Active() { return S_OK; }
+
+HRESULT CBasePin::Inactive() { return S_OK; }
+
+HRESULT CBasePin::Run(REFERENCE_TIME) { return S_OK; }
+
+BOOL CBasePin::IsStopped() const { return m_pFilter->IsStopped(); }
+
+CBaseOutputPin::CBaseOutputPin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result,
+                               LPCWSTR pinName)
+    : CBasePin(objectName, filter, lock, result, pinName, PINDIR_OUTPUT) {}
+
+CBaseOutputPin::~CBaseOutputPin() {
+  if (m_pAllocator) m_pAllocator->Release();
+  if (m_pInputPin) m_pInputPin->Release();
+}
+
+HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
+  const HRESULT direction = CBasePin::CheckConnect(pin);
+  if (FAILED(direction)) return direction;
+  if (m_pInputPin) {
+    m_pInputPin->Release();
+    m_pInputPin = nullptr;
+  }
+  return pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
+}
+
+HRESULT CBaseOutputPin::BreakConnect() {
+  if (m_pAllocator) {
+    m_pAllocator->Release();
+    m_pAllocator = nullptr;
+  }
+  if (m_pInputPin) {
+    m_pInputPin->Release();
+    m_pInputPin = nullptr;
+  }
+  return S_OK;
+}
+
+HRESULT CBaseOutputPin::CompleteConnect(IPin*) { return DecideAllocator(m_pInputPin, &m_pAllocator); }
+
+HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {
+  *allocator = nullptr;
+  ALLOCATOR_PROPERTIES request = {};
+  pin->GetAllocatorRequirements(&request);  // a pin without requirements leaves it zero
+  if (request.cbAlign == 0) request.cbAlign = 1;
+
+  HRESULT result = pin->GetAllocator(allocator);
+  if (SUCCEEDED(result)) {
+    result = DecideBufferSize(*allocator, &request);
+    if (SUCCEEDED(result)) result = pin->NotifyAllocator(*allocator, FALSE);
+    if (SUCCEEDED(result)) return S_OK;
+  }
+  if (*allocator) {
+    (*allocator)->Release();
+    *allocator = nullptr;
+  }
+
+  result = InitAllocator(allocator);
+  if (SUCCEEDED(result)) {
+    result = DecideBufferSize(*allocator, &request);
+    if (SUCCEEDED(result)) result = pin->NotifyAllocator(*allocator, FALSE);
+    if (SUCCEEDED(result)) return S_OK;
+  }
+  if (*allocator) {
+    (*allocator)->Release();
+    *allocator = nullptr;
+  }
+  return result;
+}
+
+HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
+  return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                          reinterpret_cast<void**>(allocator));
+}
+
+HRESULT CBaseOutputPin::Active() {
+  if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+  return m_pAllocator->Commit();
+}
+
+HRESULT CBaseOutputPin::Inactive() {
+  if (!m_pAllocator) return VFW_E_NO_ALLOCATOR;
+  return m_pAllocator->Decommit();
+}
+
+HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                          DWORD flags) {
+  if (!m_pAllocator) return E_NOINTERFACE;
+  return m_pAllocator->GetBuffer(sample, start, stop, flags);
+}
+
+HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
+  if (!m_pInputPin) return VFW_E_NOT_CONNECTED;
+  return m_pInputPin->Receive(sample);
+}
+
+HRESULT CBaseOutputPin::DeliverEndOfStream() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->EndOfStream();
+}
+
+HRESULT CBaseOutputPin::DeliverBeginFlush() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->BeginFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverEndFlush() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->EndFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->NewSegment(start, stop, rate);
+}
+
+HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
+
+HRESULT STDMETHODCALLTYPE CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }
+
+HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndFlush() { return E_UNEXPECTED; }

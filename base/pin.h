@@ -1,0 +1,138 @@
+// CBasePin and CBaseOutputPin: the connection handshake, media-type queries, the
+// quality-control link, and for an output pin the allocator and delivery downstream.
+// A pin's reference count is its filter's: a pin lives exactly as long as the filter.
+#pragma once
+
+#include <strmif.h>
+#include <windows.h>
+
+#include "critsec.h"
+#include "media_type.h"
+#include "unknown.h"
+
+class CBaseFilter;
+
+class CBasePin : public CUnknown, public IPin, public IQualityControl {
+ public:
+  // lock: the pin lock, held by connection and format operations (for a source
+  // stream, the filter's state lock). pinName is copied.
+  CBasePin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR pinName,
+           PIN_DIRECTION direction);
+  ~CBasePin() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
+  ULONG STDMETHODCALLTYPE NonDelegatingAddRef() override;
+  ULONG STDMETHODCALLTYPE NonDelegatingRelease() override;
+
+  // IPin
+  HRESULT STDMETHODCALLTYPE Connect(IPin* receivePin, const AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE Disconnect() override;
+  HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override;
+  HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override;
+  HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override;
+  HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
+  HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE* type) override;
+  HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** enumerator) override;
+  HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin** pins, ULONG* count) override;
+  HRESULT STDMETHODCALLTYPE EndOfStream() override;
+  HRESULT STDMETHODCALLTYPE BeginFlush() override = 0;
+  HRESULT STDMETHODCALLTYPE EndFlush() override = 0;
+  HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
+
+  // IQualityControl: reports go to the sink set through SetSink, if any.
+  HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override;
+  HRESULT STDMETHODCALLTYPE SetSink(IQualityControl* sink) override;
+
+  // Media types: CheckMediaType decides; GetMediaType lists (S_OK per position,
+  // VFW_S_NO_MORE_ITEMS past the end); SetMediaType stores the agreed type in m_mt.
+  virtual HRESULT CheckMediaType(const CMediaType* type) = 0;
+  virtual HRESULT GetMediaType(int position, CMediaType* type);
+  virtual HRESULT SetMediaType(const CMediaType* type);
+  // Bumped when the list of types changes, so enumerators know they are stale.
+  virtual LONG GetMediaTypeVersion();
+  void IncrementTypeVersion();
+
+  // Connection hooks: CheckConnect vets the peer, CompleteConnect finishes a
+  // connection, BreakConnect undoes what either acquired.
+  virtual HRESULT CheckConnect(IPin* pin);
+  virtual HRESULT BreakConnect();
+  virtual HRESULT CompleteConnect(IPin* receivePin);
+
+  // State changes from the filter: Active on leaving stopped, Inactive on stopping,
+  // Run on entering running with the filter's start time.
+  virtual HRESULT Active();
+  virtual HRESULT Inactive();
+  virtual HRESULT Run(REFERENCE_TIME start);
+
+  BOOL IsConnected() const { return m_Connected != nullptr; }
+  IPin* GetConnected() const { return m_Connected; }
+  BOOL IsStopped() const;
+  const CMediaType& CurrentMediaType() const { return m_mt; }
+  LPCWSTR Name() const { return m_pName; }
+  CBaseFilter* GetFilter() const { return m_pFilter; }
+
+ protected:
+  // One candidate through the handshake; on failure everything is undone.
+  virtual HRESULT AttemptConnection(IPin* receivePin, const CMediaType* type);
+  // Every candidate the enumerator yields that matches the partial type, in order.
+  HRESULT TryMediaTypes(IPin* receivePin, const CMediaType* partial, IEnumMediaTypes* types);
+  HRESULT AgreeMediaType(IPin* receivePin, const CMediaType* type);
+  void ReleaseConnection();
+
+  CCritSec* m_pLock;
+  CBaseFilter* m_pFilter;
+  WCHAR* m_pName = nullptr;
+  IPin* m_Connected = nullptr;
+  PIN_DIRECTION m_dir;
+  CMediaType m_mt;
+  IQualityControl* m_pQSink = nullptr;  // not counted: the sink outlives the connection
+  LONG m_TypeVersion = 1;
+  BOOL m_bTryMyTypesFirst = FALSE;
+  REFERENCE_TIME m_tStart = 0;
+  REFERENCE_TIME m_tStop = 0;
+  double m_dRate = 1.0;
+};
+
+class CBaseOutputPin : public CBasePin {
+ public:
+  CBaseOutputPin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRESULT* result, LPCWSTR pinName);
+  ~CBaseOutputPin() override;
+
+  // Downstream must be an input pin with IMemInputPin.
+  HRESULT CheckConnect(IPin* pin) override;
+  HRESULT BreakConnect() override;
+  // Settles the allocator.
+  HRESULT CompleteConnect(IPin* receivePin) override;
+
+  // The downstream pin's allocator first, else our own memory allocator; each is
+  // sized by DecideBufferSize and announced with NotifyAllocator.
+  virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
+  virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
+  virtual HRESULT InitAllocator(IMemAllocator** allocator);
+
+  // Commit on leaving stopped, decommit on stopping: decommitting also wakes a
+  // thread that waits for a buffer.
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+
+  // Streaming; these take no lock, so the worker never waits for the pin lock.
+  virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                                    DWORD flags);
+  virtual HRESULT Deliver(IMediaSample* sample);
+  virtual HRESULT DeliverEndOfStream();
+  virtual HRESULT DeliverBeginFlush();
+  virtual HRESULT DeliverEndFlush();
+  virtual HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
+
+  // Upstream-only calls: an output pin receives none of these.
+  HRESULT STDMETHODCALLTYPE EndOfStream() override;
+  HRESULT STDMETHODCALLTYPE BeginFlush() override;
+  HRESULT STDMETHODCALLTYPE EndFlush() override;
+
+ protected:
+  IMemAllocator* m_pAllocator = nullptr;
+  IMemInputPin* m_pInputPin = nullptr;
+};

@@ -1,0 +1,65 @@
+// CSourceStream: an output pin with a worker thread that fills and delivers
+// samples from the change to paused until the filter stops. A derived class
+// supplies FillBuffer, its media types and DecideBufferSize.
+//
+// The worker never takes the filter's state lock: the graph thread holds that lock
+// while it tells the worker to stop and waits for it.
+#pragma once
+
+#include <strmif.h>
+#include <windows.h>
+
+#include "pin.h"
+#include "source.h"
+#include "thread.h"
+
+class CSourceStream : public CAMThread, public CBaseOutputPin {
+ public:
+  // Registers the stream with the filter (CSource::AddPin); its pin lock is the
+  // filter's state lock.
+  CSourceStream(LPCTSTR objectName, HRESULT* result, CSource* filter, LPCWSTR pinName);
+  // Unregisters the stream.
+  ~CSourceStream() override;
+
+  // The single-type GetMediaType(CMediaType*) behind position 0; E_INVALIDARG
+  // below 0, VFW_S_NO_MORE_ITEMS past it.
+  HRESULT GetMediaType(int position, CMediaType* type) override;
+  virtual HRESULT GetMediaType(CMediaType* type);
+  // S_OK for exactly the single type, E_FAIL otherwise.
+  HRESULT CheckMediaType(const CMediaType* type) override;
+
+  // Leaving stopped: commit the allocator, start the worker and have it run
+  // OnThreadCreate (whose failure ends the worker and fails the pause), then start
+  // the buffer loop. Stopping: decommit the allocator first, which wakes a worker
+  // waiting for a buffer, then stop the worker and wait for it to end.
+  HRESULT Active() override;
+  HRESULT Inactive() override;
+
+  using CBasePin::Run;
+
+ protected:
+  // Fills one sample: S_OK delivers it, S_FALSE ends the stream, anything else ends
+  // it with EC_ERRORABORT.
+  virtual HRESULT FillBuffer(IMediaSample* sample) = 0;
+  // Worker-thread hooks: at the start of each run, at its end, and before the first
+  // sample.
+  virtual HRESULT OnThreadCreate() { return S_OK; }
+  virtual HRESULT OnThreadDestroy() { return S_OK; }
+  virtual HRESULT OnThreadStartPlay() { return S_OK; }
+
+  enum Command : DWORD { CMD_INIT, CMD_PAUSE, CMD_RUN, CMD_STOP, CMD_EXIT };
+  HRESULT Init() { return static_cast<HRESULT>(CallWorker(CMD_INIT)); }
+  HRESULT Exit() { return static_cast<HRESULT>(CallWorker(CMD_EXIT)); }
+  HRESULT Run() { return static_cast<HRESULT>(CallWorker(CMD_RUN)); }
+  HRESULT Pause() { return static_cast<HRESULT>(CallWorker(CMD_PAUSE)); }
+  HRESULT Stop() { return static_cast<HRESULT>(CallWorker(CMD_STOP)); }
+  Command GetRequest() { return static_cast<Command>(CAMThread::GetRequest()); }
+  BOOL CheckRequest(Command* command);
+
+  DWORD ThreadProc() override;
+  // Takes, fills and delivers samples until the stream ends, a delivery fails or a
+  // stop arrives; answers commands between samples.
+  virtual HRESULT DoBufferProcessingLoop();
+
+  CSource* m_pFilter;
+};

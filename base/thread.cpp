@@ -1,0 +1,58 @@
+#include "thread.h"
+
+#include <objbase.h>
+
+CAMThread::CAMThread(HRESULT* result) : m_EventSend(FALSE, result), m_EventComplete(FALSE, result) {}
+
+CAMThread::~CAMThread() { Close(); }
+
+DWORD WINAPI CAMThread::InitialThreadProc(LPVOID self) {
+  // The worker calls COM objects of the graph (allocators, downstream pins).
+  const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  const DWORD result = static_cast<CAMThread*>(self)->ThreadProc();
+  if (SUCCEEDED(com)) CoUninitialize();
+  return result;
+}
+
+BOOL CAMThread::Create() {
+  CAutoLock lock(&m_AccessLock);
+  if (ThreadExists()) return FALSE;
+  DWORD id = 0;
+  m_hThread = CreateThread(nullptr, 0, InitialThreadProc, this, 0, &id);
+  return m_hThread != nullptr;
+}
+
+DWORD CAMThread::CallWorker(DWORD command) {
+  CAutoLock lock(&m_AccessLock);
+  if (!ThreadExists()) return static_cast<DWORD>(E_FAIL);
+  m_dwParam = command;
+  m_EventSend.Set();
+  // The reply comes first when both are signalled: a worker may reply and then end.
+  const HANDLE waits[] = {m_EventComplete, m_hThread};
+  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return static_cast<DWORD>(E_FAIL);
+  return m_dwReturnVal;
+}
+
+void CAMThread::Close() {
+  CAutoLock lock(&m_AccessLock);
+  if (!m_hThread) return;
+  WaitForSingleObject(m_hThread, INFINITE);
+  CloseHandle(m_hThread);
+  m_hThread = nullptr;
+}
+
+DWORD CAMThread::GetRequest() {
+  m_EventSend.Wait();
+  return m_dwParam;
+}
+
+BOOL CAMThread::CheckRequest(DWORD* command) {
+  if (!m_EventSend.Check()) return FALSE;
+  if (command) *command = m_dwParam;
+  return TRUE;
+}
+
+void CAMThread::Reply(DWORD result) {
+  m_dwReturnVal = result;
+  m_EventComplete.Set();
+}
