@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Runs the benchmarks in each built tree and prints their figures: natively, and
+# the Windows builds under Wine in their own prefixes.
+# usage: bench/run.sh BUILD_ROOT [GOOGLE BENCHMARK ARGUMENTS...]   (e.g. bench/run.sh build/)
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$(cd "${1:?usage: bench/run.sh BUILD_ROOT [benchmark arguments...]}" && pwd)  # Wine wants absolute paths
+shift
+
+# run_bench PROGRAM TREE... -- runs build/TREE/bench/PROGRAM in each tree that has it.
+run_bench() {
+  local program=$1 tree
+  shift
+  for tree in "$@"; do
+    local path="$build/$tree/bench/$program"
+    echo "== $program: $tree"
+    if [ "$tree" = native ] || [ "$tree" = native-sanitize ]; then
+      if [ -x "$path" ]; then "$path" "${arguments[@]}"; else echo "not built: $path"; fi
+    elif [ -f "$path.exe" ]; then
+      "$root/tools/wine-run.sh" "$build/$tree/wineprefix" "$path.exe" "${arguments[@]}"
+    else
+      echo "not built: $path.exe"
+    fi
+    echo
+  done
+}
+
+arguments=("$@")
+run_bench kernel_bench native i686 x86_64

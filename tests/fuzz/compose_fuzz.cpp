@@ -1,0 +1,146 @@
+// libFuzzer target on the pure code: the time conversions, and the composition
+// with arbitrary progress bits, kinds, media times and durations, the vector path
+// held to the table path byte for byte, and the byte kernels on buffers of any
+// length and alignment (exactly sized, so that AddressSanitizer sees any byte
+// read or written past the end). Any mismatch aborts, which libFuzzer reports.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "compose.h"
+#include "compose_vector.h"
+#include "reference_time.h"
+
+namespace molvane {
+namespace {
+
+constexpr std::uint8_t kUntouched = 0xA5;
+constexpr std::size_t kMaxKernelLength = 2048;
+
+void Check(bool condition, const char* what) {
+  if (condition) return;
+  std::fprintf(stderr, "compose_fuzz: %s\n", what);
+  std::abort();
+}
+
+double DoubleFromBits(std::uint64_t bits) {
+  double value;
+  std::memcpy(&value, &bits, sizeof value);
+  return value;
+}
+
+void FuzzTimes(FuzzedDataProvider& input) {
+  const double seconds = DoubleFromBits(input.ConsumeIntegral<std::uint64_t>());
+  const ReferenceTime time = SecondsToReferenceTime(seconds);
+  if (SecondsFitReferenceTime(seconds)) {
+    Check(static_cast<double>(time) == std::trunc(seconds * 1e7), "seconds not truncated toward zero");
+  } else {
+    Check(time == kReferenceTimeMin, "seconds out of range not the most negative time");
+  }
+  Check(std::isfinite(ReferenceTimeToSeconds(time)), "seconds of a time not finite");
+
+  const std::int32_t milliseconds = input.ConsumeIntegral<std::int32_t>();
+  Check(MillisecondsToReferenceTime(milliseconds) == std::int64_t{milliseconds} * kUnitsPerMillisecond,
+        "milliseconds not scaled");
+
+  const ReferenceTime a = input.ConsumeIntegral<std::int64_t>(), b = input.ConsumeIntegral<std::int64_t>();
+  const __int128 exact = static_cast<__int128>(a) + b;
+  const __int128 held = exact > kReferenceTimeMax   ? kReferenceTimeMax
+                        : exact < kReferenceTimeMin ? kReferenceTimeMin
+                                                    : exact;
+  Check(SaturatingAdd(a, b) == held, "sum not saturated");
+}
+
+// Progress either from raw bits or as the stream computes it: the end media time
+// of a frame over the duration.
+double ProgressFrom(FuzzedDataProvider& input) {
+  if (input.ConsumeBool()) return DoubleFromBits(input.ConsumeIntegral<std::uint64_t>());
+  const ReferenceTime end = input.ConsumeIntegral<std::int64_t>();
+  const ReferenceTime duration = input.ConsumeIntegral<std::int64_t>();
+  return static_cast<double>(end) / static_cast<double>(duration);
+}
+
+// Two fixed images holding every pair of bytes: the kernels' own fuzzing varies
+// the bytes, this varies everything around them.
+struct FrameFixture {
+  FrameFixture() : from(kFrameBytes), to(kFrameBytes), fast(kFrameBytes), slow(kFrameBytes) {
+    for (std::size_t i = 0; i < kFrameBytes; ++i) {
+      from[i] = static_cast<std::uint8_t>(i);
+      to[i] = static_cast<std::uint8_t>(i >> 8);
+    }
+  }
+  const BlendTable table;
+  std::vector<std::uint8_t> from, to, fast, slow;
+};
+
+void FuzzFrame(FuzzedDataProvider& input) {
+  static FrameFixture frame;
+
+  // Mostly the kinds that compose, sometimes any value at all.
+  const std::int32_t kind = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int32_t>(-1, 4)
+                                                : input.ConsumeIntegral<std::int32_t>();
+  const double progress = ProgressFrom(input);
+  const bool hasFrom = input.ConsumeBool(), hasTo = input.ConsumeBool();
+
+  const int percent = Percent(progress);
+  Check(percent >= 0 && percent <= 100, "percent out of 0..100");
+
+  const FrameImages images = {hasFrom ? frame.from.data() : nullptr, hasTo ? frame.to.data() : nullptr};
+  std::memset(frame.fast.data(), kUntouched, kFrameBytes);
+  std::memset(frame.slow.data(), kUntouched, kFrameBytes);
+  ComposeFrame(kind, frame.table, images, progress, frame.fast.data());
+  if (ComposeRoutine routine = reference::ComposeRoutineFor(kind)) {
+    routine(frame.table, images, progress, frame.slow.data());
+  }
+  Check(frame.fast == frame.slow, "vector path differs from the table path");
+  if (TransitionKindName(kind) == nullptr) {
+    for (std::uint8_t byte : frame.fast) Check(byte == kUntouched, "unknown kind wrote the frame");
+  }
+}
+
+void FuzzKernels(FuzzedDataProvider& input) {
+  static const BlendTable table;
+  const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, kMaxKernelLength);
+  const std::size_t offset = input.ConsumeIntegralInRange<std::size_t>(0, 63);
+  const int percent = input.ConsumeIntegralInRange<int>(0, 100);
+  const std::uint8_t seed = input.ConsumeIntegral<std::uint8_t>();
+
+  // Each buffer ends exactly where the kernel must stop.
+  std::unique_ptr<std::uint8_t[]> to(new std::uint8_t[offset + length]);
+  std::unique_ptr<std::uint8_t[]> from(new std::uint8_t[offset + length]);
+  std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[length + 1]);
+  for (std::size_t i = 0; i < offset + length; ++i) {
+    to[i] = static_cast<std::uint8_t>(i * seed + 7);
+    from[i] = static_cast<std::uint8_t>(i * 31 + seed);
+  }
+  const vector::KernelSets supported = vector::SupportedKernels();
+  for (int set = 0; set < supported.count; ++set) {
+    const vector::Kernels& kernels = *supported.sets[set];
+    vector::BlendBytes(kernels, to.get() + offset, from.get() + offset, percent, out.get() + 1, length);
+    for (std::size_t i = 0; i < length; ++i) {
+      Check(out[i + 1] == table.At(percent, to[offset + i]) + table.At(100 - percent, from[offset + i]),
+            "blend kernel differs from the table");
+    }
+    vector::ScaleBytes(kernels, to.get() + offset, percent, out.get() + 1, length);
+    for (std::size_t i = 0; i < length; ++i) {
+      Check(out[i + 1] == table.At(percent, to[offset + i]), "scale kernel differs from the table");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace molvane
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  FuzzedDataProvider input(data, size);
+  molvane::FuzzTimes(input);
+  molvane::FuzzKernels(input);
+  molvane::FuzzFrame(input);
+  return 0;
+}

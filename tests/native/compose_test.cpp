@@ -1,0 +1,225 @@
+// The composition as defined: the blend table, the percent of a frame and the
+// worked values of every kind, on the table path and on the vector path alike.
+#include "compose.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#include "reference_time.h"
+
+namespace molvane {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
+
+using Frame = std::vector<std::uint8_t>;
+
+Frame Filled(std::uint8_t value) { return Frame(kFrameBytes, value); }
+
+// The progress whose percent is the given one, away from any truncation edge.
+double ProgressOf(int percent) { return (percent + 0.5) / 100.0; }
+
+TEST(BlendTable, HoldsTheTruncatedPercentageOfEveryByte) {
+  const BlendTable table;
+  struct Case {
+    int row, value, expected;
+  };
+  const Case worked[] = {{30, 200, 60},  {70, 100, 70},  {33, 255, 84},
+                         {67, 255, 170}, {50, 255, 127}, {1, 99, 0}};
+  for (const Case& c : worked) EXPECT_EQ(table.At(c.row, c.value), c.expected) << c.row << " " << c.value;
+
+  for (int value = 0; value < kByteValues; ++value) {
+    EXPECT_EQ(table.At(0, value), 0);
+    EXPECT_EQ(table.At(100, value), value);
+  }
+  for (int row = 0; row < kPercentRows; ++row) {
+    for (int value = 0; value < kByteValues; ++value) {
+      ASSERT_EQ(table.Row(row)[value], value * row / 100) << row << " " << value;
+    }
+  }
+}
+
+TEST(Percent, ClampsThenTruncatesTheProductInDoublePrecision) {
+  struct Case {
+    double progress;
+    int expected;
+  };
+  const Case cases[] = {
+      {0.29, 28},
+      {0.5, 50},
+      {0.0, 0},
+      {-0.0, 0},
+      {1.0, 100},
+      {0.999, 99},
+      {0.01, 1},
+      {kNaN, 0},
+      {-0.25, 0},
+      {-kInfinity, 0},
+      {1.5, 100},
+      {kInfinity, 100},
+      {std::numeric_limits<double>::denorm_min(), 0},
+      {std::nextafter(1.0, 0.0), 99},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Percent(c.progress), c.expected) << c.progress;
+}
+
+// With a duration of 1 s and 10 ms frames, frame n ends at media time n * 10 ms
+// and its progress is that divided by the duration.
+TEST(Percent, FramesOfOneSecondAtTenMillisecondsFollowTheFrameNumberButThree) {
+  const ReferenceTime duration = SecondsToReferenceTime(1.0);
+  const ReferenceTime interval = MillisecondsToReferenceTime(10);
+  for (int frame = 1; frame <= 100; ++frame) {
+    const double progress = static_cast<double>(frame * interval) / static_cast<double>(duration);
+    const int expected = frame == 29 ? 28 : frame == 57 ? 56 : frame == 58 ? 57 : frame;
+    EXPECT_EQ(Percent(progress), expected) << "frame " << frame;
+  }
+}
+
+// Each path composes through its own routine table; the tests below hold both
+// to the same values.
+struct Path {
+  const char* name;
+  ComposeRoutine (*routineFor)(std::int32_t kind);
+};
+void PrintTo(const Path& path, std::ostream* os) { *os << path.name; }
+
+class Composition : public testing::TestWithParam<Path> {
+ protected:
+  // Composes into a frame that starts as a pattern, so that an unwritten byte shows.
+  Frame Compose(std::int32_t kind, const std::uint8_t* from, const std::uint8_t* to, double progress) const {
+    Frame out = Filled(0xA5);
+    if (ComposeRoutine routine = GetParam().routineFor(kind))
+      routine(table_, {from, to}, progress, out.data());
+    return out;
+  }
+
+  const BlendTable table_;
+};
+
+// Every image is uniform, so each case is one expected byte for the whole frame.
+struct UniformCase {
+  std::int32_t kind;
+  double progress;
+  std::optional<std::uint8_t> from, to;  // nullopt: the image is absent
+  std::uint8_t expected;
+};
+
+const UniformCase kUniformCases[] = {
+    {CrossDissolve, ProgressOf(30), 100, 200, 130},
+    {CrossDissolve, ProgressOf(33), 255, 255, 254},
+    {CrossDissolve, ProgressOf(50), 99, 201, 149},
+    {CrossDissolve, ProgressOf(0), 17, 230, 17},
+    {CrossDissolve, ProgressOf(100), 17, 230, 230},
+    {CrossDissolve, 0.5, 255, 255, 254},
+    {CrossDissolve, kNaN, 17, 230, 17},
+    {CrossDissolve, -0.5, 17, 230, 17},
+    {CrossDissolve, kInfinity, 17, 230, 230},
+    {CrossDissolve, 2.0, 17, 230, 230},
+    {CrossDissolve, ProgressOf(30), std::nullopt, 200, 60},
+    {CrossDissolve, ProgressOf(30), 100, std::nullopt, 70},
+    {FadeThroughBlack, ProgressOf(30), 100, 7, 40},
+    {FadeThroughBlack, ProgressOf(30), 200, 7, 80},
+    {FadeThroughBlack, ProgressOf(70), 7, 200, 80},
+    {FadeThroughBlack, ProgressOf(49), 255, 7, 5},
+    {FadeThroughBlack, 0.5, 255, 255, 0},
+    {FadeThroughBlack, ProgressOf(51), 7, 255, 5},
+    {FadeThroughBlack, ProgressOf(0), 17, 230, 17},
+    {FadeThroughBlack, 1.0, 17, 230, 230},
+    {FadeThroughBlack, kNaN, 17, 230, 17},
+    {FadeThroughBlack, -kInfinity, 17, 230, 17},
+    {FadeThroughBlack, kInfinity, 17, 230, 230},
+    {FadeThroughBlack, ProgressOf(30), std::nullopt, 200, 0},
+    {FadeThroughBlack, ProgressOf(70), 200, std::nullopt, 0},
+    {Cut, 0.5, 17, 230, 230},
+    {Cut, std::nextafter(0.5, 0.0), 17, 230, 17},
+    {Cut, kNaN, 17, 230, 17},
+    {Cut, -1.0, 17, 230, 17},
+    {Cut, -kInfinity, 17, 230, 17},
+    {Cut, kInfinity, 17, 230, 230},
+    {Cut, 0.75, 17, std::nullopt, 0},
+    {Cut, 0.25, std::nullopt, 230, 0},
+    {Black, ProgressOf(30), 17, 230, 0},
+    {Black, kNaN, 17, 230, 0},
+};
+
+TEST_P(Composition, GivesTheWorkedValues) {
+  for (const UniformCase& c : kUniformCases) {
+    const Frame from = Filled(c.from.value_or(0)), to = Filled(c.to.value_or(0));
+    const Frame out = Compose(c.kind, c.from ? from.data() : nullptr, c.to ? to.data() : nullptr, c.progress);
+    EXPECT_EQ(out, Filled(c.expected)) << TransitionKindName(c.kind) << " at " << c.progress << ": byte 0 is "
+                                       << int{out[0]} << ", expected " << int{c.expected};
+  }
+}
+
+TEST_P(Composition, AbsentImagesGiveBlackForEveryKind) {
+  const double progresses[] = {0.0, ProgressOf(30), 0.5, ProgressOf(70), 1.0, kNaN, -1.0, kInfinity};
+  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
+    for (double progress : progresses) {
+      EXPECT_EQ(Compose(kind, nullptr, nullptr, progress), Filled(0))
+          << TransitionKindName(kind) << " " << progress;
+    }
+  }
+}
+
+// Images whose bytes differ from each other catch a routine that mixes up
+// positions, images or rows.
+TEST_P(Composition, WorksByteByByte) {
+  Frame from(kFrameBytes), to(kFrameBytes);
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    from[i] = static_cast<std::uint8_t>(i);
+    to[i] = static_cast<std::uint8_t>(i / 256 + 3 * i);
+  }
+  const Frame cut = Compose(Cut, from.data(), to.data(), 0.6);
+  EXPECT_EQ(cut, to);
+  const Frame dissolve = Compose(CrossDissolve, from.data(), to.data(), ProgressOf(40));
+  const Frame fade = Compose(FadeThroughBlack, from.data(), to.data(), ProgressOf(20));
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    ASSERT_EQ(dissolve[i], table_.At(40, to[i]) + table_.At(60, from[i])) << "byte " << i;
+    ASSERT_EQ(fade[i], table_.At(60, from[i])) << "byte " << i;
+  }
+}
+
+TEST_P(Composition, UnknownKindsLeaveTheBufferAsItWas) {
+  const Frame from = Filled(17), to = Filled(230);
+  for (std::int32_t kind : {4, -1, 7, INT_MIN, INT_MAX}) {
+    EXPECT_EQ(GetParam().routineFor(kind), nullptr) << kind;
+    EXPECT_EQ(Compose(kind, from.data(), to.data(), 0.5), Filled(0xA5)) << kind;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, Composition,
+                         testing::Values(Path{"Vector", ComposeRoutineFor},
+                                         Path{"Table", reference::ComposeRoutineFor}),
+                         [](const testing::TestParamInfo<Path>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
+  const ComposeRoutine expected[] = {ComposeFadeThroughBlack, ComposeCrossDissolve, ComposeCut, ComposeBlack};
+  const char* const names[] = {"FadeThroughBlack", "CrossDissolve", "Cut", "Black"};
+  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
+    EXPECT_EQ(ComposeRoutineFor(kind), expected[kind]) << kind;
+    EXPECT_STREQ(TransitionKindName(kind), names[kind]);
+  }
+  EXPECT_EQ(TransitionKindName(4), nullptr);
+  EXPECT_EQ(TransitionKindName(-1), nullptr);
+
+  const BlendTable table;
+  const Frame from = Filled(100), to = Filled(200);
+  Frame out = Filled(0xA5);
+  ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), out.data());
+  EXPECT_EQ(out, Filled(130));
+  ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), out.data());
+  EXPECT_EQ(out, Filled(130));
+}
+
+}  // namespace
+}  // namespace molvane

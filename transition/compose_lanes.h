@@ -1,0 +1,81 @@
+// The byte loops of the vector kernels, written once over the lane operations of
+// an instruction set. Each set's translation unit defines its operations in an
+// unnamed namespace and instantiates these loops with them, so every
+// instantiation is compiled for its own instruction set and stays in its unit.
+//
+// Lanes are 16 bits wide and hold two bytes: the even byte is masked out, the
+// odd one shifted down, each is multiplied high on its own, and the two are put
+// back. Loads and stores are unaligned: buffers come from anywhere.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "compose_vector.h"
+
+namespace molvane {
+namespace vector {
+
+// Lanes provides: Vector, kBytes, Load, Store, Broadcast (16-bit), MultiplyHigh
+// (unsigned 16-bit), EvenBytes, OddBytes (each byte in a 16-bit lane), Add (16-bit)
+// and Join (even and odd bytes back into one vector).
+template <typename Lanes>
+struct LaneKernels {
+  using Vector = typename Lanes::Vector;
+  static constexpr std::size_t kBytes = Lanes::kBytes;
+
+  static Vector Scale(Vector bytes, Vector multiplier) {
+    return Lanes::Join(Lanes::MultiplyHigh(Lanes::EvenBytes(bytes), multiplier),
+                       Lanes::MultiplyHigh(Lanes::OddBytes(bytes), multiplier));
+  }
+
+  // Each sum is at most 255, so it stays within its lane's low byte.
+  static Vector Blend(Vector to, Vector from, Vector toMultiplier, Vector fromMultiplier) {
+    const Vector even = Lanes::Add(Lanes::MultiplyHigh(Lanes::EvenBytes(to), toMultiplier),
+                                   Lanes::MultiplyHigh(Lanes::EvenBytes(from), fromMultiplier));
+    const Vector odd = Lanes::Add(Lanes::MultiplyHigh(Lanes::OddBytes(to), toMultiplier),
+                                  Lanes::MultiplyHigh(Lanes::OddBytes(from), fromMultiplier));
+    return Lanes::Join(even, odd);
+  }
+
+  // Two vectors per step, then one, then single bytes.
+  static void ScaleAll(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                       std::uint16_t multiplier) {
+    const Vector multipliers = Lanes::Broadcast(multiplier);
+    std::size_t i = 0;
+    for (; i + 2 * kBytes <= length; i += 2 * kBytes) {
+      const Vector first = Lanes::Load(in + i);
+      const Vector second = Lanes::Load(in + i + kBytes);
+      Lanes::Store(out + i, Scale(first, multipliers));
+      Lanes::Store(out + i + kBytes, Scale(second, multipliers));
+    }
+    for (; i + kBytes <= length; i += kBytes) Lanes::Store(out + i, Scale(Lanes::Load(in + i), multipliers));
+    for (; i < length; ++i) out[i] = MultiplyHigh(in[i], multiplier);
+  }
+
+  static void BlendAll(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                       std::size_t length, std::uint16_t toMultiplier, std::uint16_t fromMultiplier) {
+    const Vector toMultipliers = Lanes::Broadcast(toMultiplier);
+    const Vector fromMultipliers = Lanes::Broadcast(fromMultiplier);
+    std::size_t i = 0;
+    for (; i + 2 * kBytes <= length; i += 2 * kBytes) {
+      const Vector firstTo = Lanes::Load(to + i);
+      const Vector firstFrom = Lanes::Load(from + i);
+      const Vector secondTo = Lanes::Load(to + i + kBytes);
+      const Vector secondFrom = Lanes::Load(from + i + kBytes);
+      Lanes::Store(out + i, Blend(firstTo, firstFrom, toMultipliers, fromMultipliers));
+      Lanes::Store(out + i + kBytes, Blend(secondTo, secondFrom, toMultipliers, fromMultipliers));
+    }
+    for (; i + kBytes <= length; i += kBytes) {
+      Lanes::Store(out + i,
+                   Blend(Lanes::Load(to + i), Lanes::Load(from + i), toMultipliers, fromMultipliers));
+    }
+    for (; i < length; ++i) {
+      out[i] = static_cast<std::uint8_t>(MultiplyHigh(to[i], toMultiplier) +
+                                         MultiplyHigh(from[i], fromMultiplier));
+    }
+  }
+};
+
+}  // namespace vector
+}  // namespace molvane

@@ -1,0 +1,72 @@
+// The vector path of the composition: byte kernels that compute v * p / 100
+// (remainder dropped) with one 16-bit multiply-high per byte instead of a table
+// lookup. For every v <= 255 and 1 <= p <= 99, floor(v * p / 100) equals
+// (v * M) >> 16 with M = ceil(65536 * p / 100); p = 0 is a fill with zero and
+// p = 100 a copy. Each instruction set has its own translation unit, compiled for
+// it alone; the widest one the processor runs is chosen once, on first use.
+//
+// This header is included by those translation units, so it holds declarations
+// and internal-linkage helpers only: an inline function with external linkage
+// compiled with -mavx2 could be the copy the linker keeps for every caller.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace molvane {
+namespace vector {
+
+constexpr int kFullPercent = 100;
+
+// M = ceil(65536 * p / 100), for 1 <= p <= 99.
+static constexpr std::uint16_t Multiplier(int percent) {
+  return static_cast<std::uint16_t>((65536u * static_cast<std::uint32_t>(percent) + 99u) / 100u);
+}
+
+// (v * M) >> 16: v * p / 100 for the percent that gave M.
+static constexpr std::uint8_t MultiplyHigh(std::uint8_t value, std::uint16_t multiplier) {
+  return static_cast<std::uint8_t>((static_cast<std::uint32_t>(value) * multiplier) >> 16);
+}
+
+// out[i] = MultiplyHigh(in[i], multiplier), for any length and alignment.
+using ScaleKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                             std::uint16_t multiplier);
+// out[i] = MultiplyHigh(to[i], toMultiplier) + MultiplyHigh(from[i], fromMultiplier),
+// for multipliers of two percents adding up to 100.
+using BlendKernel = void (*)(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                             std::size_t length, std::uint16_t toMultiplier, std::uint16_t fromMultiplier);
+
+struct Kernels {
+  const char* name;
+  ScaleKernel scale;
+  BlendKernel blend;
+};
+
+extern const Kernels kPortableKernels;  // plain C++, for processors without SSE2
+// Built for x86 only (MOLVANE_X86_KERNELS).
+extern const Kernels kSse2Kernels;  // compose_sse2.cpp
+extern const Kernels kAvx2Kernels;  // compose_avx2.cpp
+
+constexpr int kMaxKernelSets = 3;
+
+// The sets this processor can run, the portable one first and the widest last.
+struct KernelSets {
+  const Kernels* sets[kMaxKernelSets];
+  int count;
+};
+KernelSets SupportedKernels();
+
+// The widest supported set, chosen on the first call and kept.
+const Kernels& SelectedKernels();
+
+// out[i] = in[i] * percent / 100 for percent 0..100. Buffers of any alignment;
+// out either is in or does not overlap it.
+void ScaleBytes(const Kernels& kernels, const std::uint8_t* in, int percent, std::uint8_t* out,
+                std::size_t length);
+// out[i] = to[i] * percent / 100 + from[i] * (100 - percent) / 100, each term
+// truncated on its own, for percent 0..100.
+void BlendBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8_t* from, int percent,
+                std::uint8_t* out, std::size_t length);
+
+}  // namespace vector
+}  // namespace molvane
