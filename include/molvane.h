@@ -56,7 +56,8 @@ DEFINE_GUID(IID_ITransitionControl, 0x6b1f4e21, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f
  * ITransitionControl: the filter's settings. Each value stays in force until
  * the next call; a refused value changes nothing.
  */
-struct __declspec(uuid("6B1F4E21-3A7D-11D5-9C2E-4F7B21D0A8C3")) ITransitionControl : public IUnknown {
+MIDL_INTERFACE("6B1F4E21-3A7D-11D5-9C2E-4F7B21D0A8C3")
+ITransitionControl : public IUnknown {
   /*
    * Replaces both images by copies of the given frames (MOLVANE_FRAME_BYTES each,
    * layout above). The bytes are read during the call only. A null pointer gives an
@@ -90,6 +91,9 @@ struct __declspec(uuid("6B1F4E21-3A7D-11D5-9C2E-4F7B21D0A8C3")) ITransitionContr
    */
   virtual HRESULT STDMETHODCALLTYPE SetTransitionType(LONG kind) = 0;
 };
+#ifdef __CRT_UUID_DECL
+__CRT_UUID_DECL(ITransitionControl, 0x6b1f4e21, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3)
+#endif
 
 #else /* C */
 

@@ -72,6 +72,13 @@ struct Proposal {
 
 VIDEOINFOHEADER& Header(CMediaType& type) { return *reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat); }
 
+// Cuts the format block down to its first `size` bytes.
+void Truncate(CMediaType& type, ULONG size) {
+  std::vector<BYTE> kept(type.pbFormat, type.pbFormat + size);
+  type.ResetFormatBuffer();
+  std::memcpy(type.AllocFormatBuffer(size), kept.data(), size);
+}
+
 const Proposal kProposals[] = {
     {"offered", [](CMediaType&) {}, S_OK, S_OK},
     {"top-down", [](CMediaType& t) { Header(t).bmiHeader.biHeight = -240; }, E_INVALIDARG, 0},
@@ -80,13 +87,13 @@ const Proposal kProposals[] = {
     {"RGB32", [](CMediaType& t) { t.SetSubtype(&MEDIASUBTYPE_RGB32); }, E_INVALIDARG, 0},
     {"audio", [](CMediaType& t) { t.SetType(&MEDIATYPE_Audio); }, E_INVALIDARG, 0},
     {"no format block", [](CMediaType& t) { t.ResetFormatBuffer(); }, E_INVALIDARG, 0},
-    {"short format block", [](CMediaType& t) { t.ReallocFormatBuffer(sizeof(VIDEOINFOHEADER) - 1); },
+    {"short format block", [](CMediaType& t) { Truncate(t, sizeof(VIDEOINFOHEADER) - 1); },
      E_INVALIDARG, 0},
     {"other format type", [](CMediaType& t) { t.SetFormatType(&FORMAT_VideoInfo2); }, S_OK, S_OK},
     {"other frame time", [](CMediaType& t) { Header(t).AvgTimePerFrame = 1; }, S_OK, S_OK},
     {"temporal compression", [](CMediaType& t) { t.SetTemporalCompression(TRUE); }, S_OK, S_OK},
     {"other sample size", [](CMediaType& t) { t.lSampleSize = 7; }, S_OK, S_OK},
-    {"just a VIDEOINFOHEADER", [](CMediaType& t) { t.ReallocFormatBuffer(sizeof(VIDEOINFOHEADER)); }, S_OK,
+    {"just a VIDEOINFOHEADER", [](CMediaType& t) { Truncate(t, sizeof(VIDEOINFOHEADER)); }, S_OK,
      S_OK},
     {"32 bits", [](CMediaType& t) { Header(t).bmiHeader.biBitCount = 32; }, S_OK, E_INVALIDARG},
 };

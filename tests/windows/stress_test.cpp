@@ -2,6 +2,7 @@
 // stop while three others keep changing every setting the filter has. Nothing may
 // crash, deadlock or leak, and every delivered frame must be a whole composition
 // of one image pair.
+#include <windows.h>
 #include <psapi.h>
 
 #include <atomic>

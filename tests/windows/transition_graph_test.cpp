@@ -85,7 +85,8 @@ TEST_F(TransitionGraph, AStartPutWhilePausedIsTheNextSamplesMediaStart) {
   ASSERT_NE(moved, samples.end());
   // Every sample after the put continues from it: none goes back below 0.5 s.
   for (auto s = moved; s != samples.end(); ++s) EXPECT_GE(s->mediaStart, 5000000);
-  EXPECT_EQ(samples.back().mediaStart, 20000000);
+  // From 0.5 s in steps of 40 ms, the last start not beyond the 2 s stop is 1.98 s.
+  EXPECT_EQ(samples.back().mediaStart, 19800000);
 }
 
 }  // namespace
