@@ -3,8 +3,9 @@
 // template, and the module entry points that work from the module's table.
 #pragma once
 
-#include <unknwn.h>
 #include <windows.h>
+
+#include <unknwn.h>
 
 #include "unknown.h"
 

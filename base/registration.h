@@ -3,8 +3,9 @@
 // the filter mapper's entries for every class in g_Templates.
 #pragma once
 
-#include <strmif.h>
 #include <windows.h>
+
+#include <strmif.h>
 
 // A media type a pin handles: pointers to the major type and the subtype.
 typedef REGPINTYPES AMOVIESETUP_MEDIATYPE, *PAMOVIESETUP_MEDIATYPE, *LPAMOVIESETUP_MEDIATYPE;
