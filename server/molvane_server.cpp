@@ -1,0 +1,64 @@
+// The module Molvane.ax: the one class it serves, the records the filter mapper
+// keeps for it, and the exported entry points. The work is done by the base
+// layer's server support from the table and the records here.
+// clang-format off
+#include <windows.h>
+#include <dshow.h>
+
+// This file defines the module's class identifier: the platform headers come
+// first so that only the identifiers of molvane.h are defined here.
+#include <initguid.h>
+#include "molvane.h"
+
+#include "class_factory.h"
+#include "filter/transition_filter.h"
+#include "registration.h"
+// clang-format on
+
+namespace {
+
+// The pin's media types as the mapper records them: any video. The pin itself
+// offers only RGB24 once connected.
+const AMOVIESETUP_MEDIATYPE sudPinTypes = {
+    &MEDIATYPE_Video,  // clsMajorType
+    &GUID_NULL,        // clsMinorType: any subtype
+};
+
+WCHAR outputPinName[] = L"Output";  // the mapper's record wants a writable string
+
+const AMOVIESETUP_PIN sudOutputPin = {
+    outputPinName,  // strName: the name the mapper lists, not the pin's run-time name
+    FALSE,          // bRendered
+    TRUE,           // bOutput
+    FALSE,          // bZero: the filter always has this pin
+    FALSE,          // bMany: and only one of it
+    &GUID_NULL,     // clsConnectsToFilter: any filter
+    nullptr,        // strConnectsToPin: any pin
+    1,              // nMediaTypes
+    &sudPinTypes,   // lpMediaType
+};
+
+const AMOVIESETUP_FILTER sudTransitionFilter = {
+    &CLSID_Molvane,    // clsID
+    L"Molvane",        // strName
+    MERIT_DO_NOT_USE,  // dwMerit: automatic graph building never picks the filter
+    1,                 // nPins
+    &sudOutputPin,     // lpPin
+};
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, &sudTransitionFilter},
+};
+int g_cTemplates = 1;
+
+STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+
+STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+
+// The C runtime's own DLL entry initialises the runtime and our static data
+// first, then calls this.
+extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID reserved) {
+  return DllEntryPoint(instance, reason, reserved);
+}
