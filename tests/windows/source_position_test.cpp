@@ -219,32 +219,34 @@ const struct {
     {-922337203685.4775, std::numeric_limits<REFERENCE_TIME>::min()},
 };
 
-TEST_F(SourcePositionTest, StartIsStoredThenAnnouncedWithTheLockFree) {
-  for (const auto& time : kAcceptedTimes) {
-    SCOPED_TRACE(time.seconds);
-    position_->notifications.clear();
-    EXPECT_EQ(Position()->put_CurrentPosition(time.seconds), S_OK);
-    ASSERT_EQ(position_->notifications.size(), 1u);
-    const Notification& seen = position_->notifications[0];
-    EXPECT_EQ(seen.change, Change::Start);
-    EXPECT_EQ(seen.start, time.units);
-    EXPECT_TRUE(seen.lockFree);
-  }
-}
-
-TEST_F(SourcePositionTest, StopIsStoredThenAnnouncedWithTheLockFreeAndReadsBack) {
-  for (const auto& time : kAcceptedTimes) {
-    SCOPED_TRACE(time.seconds);
-    position_->notifications.clear();
-    EXPECT_EQ(Position()->put_StopTime(time.seconds), S_OK);
-    ASSERT_EQ(position_->notifications.size(), 1u);
-    const Notification& seen = position_->notifications[0];
-    EXPECT_EQ(seen.change, Change::Stop);
-    EXPECT_EQ(seen.stop, time.units);
-    EXPECT_TRUE(seen.lockFree);
-    REFTIME seconds = 0;
-    EXPECT_EQ(Position()->get_StopTime(&seconds), S_OK);
-    EXPECT_DOUBLE_EQ(seconds, static_cast<double>(time.units) / 1e7);
+TEST_F(SourcePositionTest, PutsStoreTheTimeThenAnnounceItWithTheLockFree) {
+  const struct {
+    const char* name;
+    HRESULT (STDMETHODCALLTYPE IMediaPosition::*put)(REFTIME);
+    HRESULT (STDMETHODCALLTYPE IMediaPosition::*get)(REFTIME*);  // null: not readable
+    Change change;
+    REFERENCE_TIME Notification::*seen;
+  } puts[] = {
+      {"put_CurrentPosition", &IMediaPosition::put_CurrentPosition, nullptr, Change::Start,
+       &Notification::start},
+      {"put_StopTime", &IMediaPosition::put_StopTime, &IMediaPosition::get_StopTime, Change::Stop,
+       &Notification::stop},
+  };
+  for (const auto& put : puts) {
+    for (const auto& time : kAcceptedTimes) {
+      SCOPED_TRACE(::testing::Message() << put.name << " " << time.seconds);
+      position_->notifications.clear();
+      EXPECT_EQ((Position()->*put.put)(time.seconds), S_OK);
+      ASSERT_EQ(position_->notifications.size(), 1u);
+      const Notification& seen = position_->notifications[0];
+      EXPECT_EQ(seen.change, put.change);
+      EXPECT_EQ(seen.*put.seen, time.units);
+      EXPECT_TRUE(seen.lockFree);
+      if (!put.get) continue;
+      REFTIME seconds = 0;
+      EXPECT_EQ((Position()->*put.get)(&seconds), S_OK);
+      EXPECT_DOUBLE_EQ(seconds, static_cast<double>(time.units) / 1e7);
+    }
   }
 }
 
