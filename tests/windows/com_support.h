@@ -2,8 +2,8 @@
 // smart pointer that releases what it holds.
 #pragma once
 
-#include <gtest/gtest.h>
 #include <windows.h>
+#include <gtest/gtest.h>
 
 namespace molvane::testing {
 

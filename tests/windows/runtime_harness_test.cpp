@@ -1,7 +1,7 @@
 // Proves that the Windows test harness reaches Wine's real DirectShow runtime:
 // the graph manager, the memory allocator and its samples, and the system clock.
-#include <dshow.h>
 #include <windows.h>
+#include <dshow.h>
 
 #include "com_support.h"
 
