@@ -251,6 +251,11 @@ TEST_F(SourceStateTest, SinkRefusingEveryTypeLeavesBothPinsUnconnected) {
   TestSource* source = nullptr;
   ASSERT_EQ(TestSource::Create({}, &source), S_OK);
   ASSERT_EQ(graph->AddFilter(source, L"Test source"), S_OK);
+  FILTER_INFO info;
+  ASSERT_EQ(source->QueryFilterInfo(&info), S_OK);
+  EXPECT_STREQ(info.achName, L"Test source");
+  EXPECT_NE(info.pGraph, nullptr) << "the graph it joined";
+  if (info.pGraph) info.pGraph->Release();
   // The grabber refuses every type but audio.
   ComPtr<IBaseFilter> grabberFilter;
   ASSERT_EQ(CreateInstance(kClsidSampleGrabber, IID_IBaseFilter, grabberFilter), S_OK);
