@@ -3,10 +3,10 @@
 #include <evcode.h>
 #include <vfwmsgs.h>
 
-#include <cwchar>
 #include <new>
 
 #include "enum_pins.h"
+#include "names.h"
 #include "pin.h"
 
 namespace {
@@ -24,7 +24,7 @@ CBaseFilter::CBaseFilter(LPCTSTR name, LPUNKNOWN outer, CCritSec* lock, REFCLSID
 
 CBaseFilter::~CBaseFilter() {
   delete[] m_pName;
-  if (m_pClock) m_pClock->Release();
+  SafeRelease(m_pClock);
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::NonDelegatingQueryInterface(REFIID iid, void** object) {
@@ -147,11 +147,7 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
 HRESULT STDMETHODCALLTYPE CBaseFilter::QueryFilterInfo(FILTER_INFO* info) {
   if (!info) return E_POINTER;
   CAutoLock lock(m_pLock);
-  info->achName[0] = L'\0';
-  if (m_pName) {
-    std::wcsncpy(info->achName, m_pName, MAX_FILTER_NAME - 1);
-    info->achName[MAX_FILTER_NAME - 1] = L'\0';
-  }
+  CopyNameInto(info->achName, MAX_FILTER_NAME, m_pName);
   info->pGraph = m_pGraph;
   if (m_pGraph) m_pGraph->AddRef();
   return S_OK;
@@ -161,10 +157,8 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::JoinFilterGraph(IFilterGraph* graph, LPCW
   CAutoLock lock(m_pLock);
   WCHAR* copy = nullptr;
   if (graph && name) {
-    const size_t length = std::wcslen(name) + 1;
-    copy = new (std::nothrow) WCHAR[length];
+    copy = DuplicateName(name);
     if (!copy) return E_OUTOFMEMORY;
-    std::wmemcpy(copy, name, length);
   }
   delete[] m_pName;
   m_pName = copy;

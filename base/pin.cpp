@@ -3,11 +3,11 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
-#include <cwchar>
 #include <new>
 
 #include "enum_media_types.h"
 #include "filter.h"
+#include "names.h"
 
 namespace {
 
@@ -26,13 +26,8 @@ CBasePin::CBasePin(LPCTSTR objectName, CBaseFilter* filter, CCritSec* lock, HRES
                    PIN_DIRECTION direction)
     : CUnknown(objectName, nullptr), m_pLock(lock), m_pFilter(filter), m_dir(direction) {
   if (!pinName) return;
-  const size_t length = std::wcslen(pinName) + 1;
-  m_pName = new (std::nothrow) WCHAR[length];
-  if (!m_pName) {
-    ReportFailure(result, E_OUTOFMEMORY);
-    return;
-  }
-  std::wmemcpy(m_pName, pinName, length);
+  m_pName = DuplicateName(pinName);
+  if (!m_pName) ReportFailure(result, E_OUTOFMEMORY);
 }
 
 CBasePin::~CBasePin() {
@@ -122,10 +117,7 @@ HRESULT CBasePin::AttemptConnection(IPin* receivePin, const CMediaType* type) {
 
 void CBasePin::ReleaseConnection() {
   BreakConnect();
-  if (m_Connected) {
-    m_Connected->Release();
-    m_Connected = nullptr;
-  }
+  SafeRelease(m_Connected);
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
@@ -185,11 +177,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryPinInfo(PIN_INFO* info) {
   if (!info) return E_POINTER;
   info->pFilter = m_pFilter;
   if (m_pFilter) m_pFilter->AddRef();
-  info->achName[0] = L'\0';
-  if (m_pName) {
-    std::wcsncpy(info->achName, m_pName, MAX_PIN_NAME - 1);
-    info->achName[MAX_PIN_NAME - 1] = L'\0';
-  }
+  CopyNameInto(info->achName, MAX_PIN_NAME, m_pName);
   info->dir = m_dir;
   return S_OK;
 }
@@ -290,29 +278,20 @@ CBaseOutputPin::CBaseOutputPin(LPCTSTR objectName, CBaseFilter* filter, CCritSec
     : CBasePin(objectName, filter, lock, result, pinName, PINDIR_OUTPUT) {}
 
 CBaseOutputPin::~CBaseOutputPin() {
-  if (m_pAllocator) m_pAllocator->Release();
-  if (m_pInputPin) m_pInputPin->Release();
+  SafeRelease(m_pAllocator);
+  SafeRelease(m_pInputPin);
 }
 
 HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
   const HRESULT direction = CBasePin::CheckConnect(pin);
   if (FAILED(direction)) return direction;
-  if (m_pInputPin) {
-    m_pInputPin->Release();
-    m_pInputPin = nullptr;
-  }
+  SafeRelease(m_pInputPin);
   return pin->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&m_pInputPin));
 }
 
 HRESULT CBaseOutputPin::BreakConnect() {
-  if (m_pAllocator) {
-    m_pAllocator->Release();
-    m_pAllocator = nullptr;
-  }
-  if (m_pInputPin) {
-    m_pInputPin->Release();
-    m_pInputPin = nullptr;
-  }
+  SafeRelease(m_pAllocator);
+  SafeRelease(m_pInputPin);
   return S_OK;
 }
 
@@ -325,27 +304,22 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   if (request.cbAlign == 0) request.cbAlign = 1;
 
   HRESULT result = pin->GetAllocator(allocator);
-  if (SUCCEEDED(result)) {
-    result = DecideBufferSize(*allocator, &request);
-    if (SUCCEEDED(result)) result = pin->NotifyAllocator(*allocator, FALSE);
-    if (SUCCEEDED(result)) return S_OK;
-  }
-  if (*allocator) {
-    (*allocator)->Release();
-    *allocator = nullptr;
-  }
+  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
+  if (SUCCEEDED(result)) return S_OK;
+  SafeRelease(*allocator);
 
   result = InitAllocator(allocator);
-  if (SUCCEEDED(result)) {
-    result = DecideBufferSize(*allocator, &request);
-    if (SUCCEEDED(result)) result = pin->NotifyAllocator(*allocator, FALSE);
-    if (SUCCEEDED(result)) return S_OK;
-  }
-  if (*allocator) {
-    (*allocator)->Release();
-    *allocator = nullptr;
-  }
+  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
+  if (SUCCEEDED(result)) return S_OK;
+  SafeRelease(*allocator);
   return result;
+}
+
+HRESULT CBaseOutputPin::SettleAllocator(IMemInputPin* pin, IMemAllocator* allocator,
+                                        ALLOCATOR_PROPERTIES* request) {
+  const HRESULT sized = DecideBufferSize(allocator, request);
+  if (FAILED(sized)) return sized;
+  return pin->NotifyAllocator(allocator, FALSE);
 }
 
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
@@ -377,21 +351,6 @@ HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
   if (!m_Connected) return VFW_E_NOT_CONNECTED;
   return m_Connected->EndOfStream();
-}
-
-HRESULT CBaseOutputPin::DeliverBeginFlush() {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->BeginFlush();
-}
-
-HRESULT CBaseOutputPin::DeliverEndFlush() {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->EndFlush();
-}
-
-HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->NewSegment(start, stop, rate);
 }
 
 HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }

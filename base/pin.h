@@ -123,9 +123,6 @@ class CBaseOutputPin : public CBasePin {
                                     DWORD flags);
   virtual HRESULT Deliver(IMediaSample* sample);
   virtual HRESULT DeliverEndOfStream();
-  virtual HRESULT DeliverBeginFlush();
-  virtual HRESULT DeliverEndFlush();
-  virtual HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
   // Upstream-only calls: an output pin receives none of these.
   HRESULT STDMETHODCALLTYPE EndOfStream() override;
@@ -133,6 +130,9 @@ class CBaseOutputPin : public CBasePin {
   HRESULT STDMETHODCALLTYPE EndFlush() override;
 
  protected:
+  // DecideBufferSize, then NotifyAllocator (writable buffers).
+  HRESULT SettleAllocator(IMemInputPin* pin, IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request);
+
   IMemAllocator* m_pAllocator = nullptr;
   IMemInputPin* m_pInputPin = nullptr;
 };

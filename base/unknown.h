@@ -60,6 +60,15 @@ inline void ReportFailure(HRESULT* result, HRESULT failure) {
   if (result && SUCCEEDED(*result)) *result = failure;
 }
 
+// Releases a held interface and forgets it.
+template <typename Interface>
+void SafeRelease(Interface*& pointer) {
+  if (pointer) {
+    pointer->Release();
+    pointer = nullptr;
+  }
+}
+
 // Hands out an interface pointer with one reference taken through it.
 HRESULT GetInterface(LPUNKNOWN unknown, void** object);
 

@@ -1,0 +1,80 @@
+// A small input-pin filter of the tests' own, for the cases a real renderer cannot
+// produce: it can refuse every media type, records the types its ReceiveConnection
+// was offered, states its allocator requirements, and can keep the samples it gets
+// (so the sender's single buffer stays taken).
+#pragma once
+
+#include <dshow.h>
+#include <windows.h>
+
+#include <vector>
+
+#include "streams.h"
+
+namespace molvane::testing {
+
+struct FakeSinkSettings {
+  bool acceptTypes = true;
+  bool holdSamples = false;
+  ALLOCATOR_PROPERTIES requirements = {3, 0, 0, 0};  // cbAlign 0: the sender must raise it to 1
+};
+
+class FakeSinkFilter;
+
+class FakeInputPin : public CBasePin, public IMemInputPin {
+ public:
+  FakeInputPin(FakeSinkFilter* filter, CCritSec* lock, HRESULT* result, const FakeSinkSettings& settings);
+  ~FakeInputPin() override;
+
+  DECLARE_IUNKNOWN
+  HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
+
+  HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
+  HRESULT CheckMediaType(const CMediaType* type) override;
+  HRESULT STDMETHODCALLTYPE EndOfStream() override;
+  HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+  HRESULT Inactive() override;
+
+  // IMemInputPin: no allocator of its own, so the sender brings one.
+  HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override;
+  HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
+  HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
+  HRESULT STDMETHODCALLTYPE Receive(IMediaSample* sample) override;
+  HRESULT STDMETHODCALLTYPE ReceiveMultiple(IMediaSample** samples, long count, long* processed) override;
+  HRESULT STDMETHODCALLTYPE ReceiveCanBlock() override { return S_FALSE; }
+
+  // Widths of the video types ReceiveConnection was offered, in order.
+  std::vector<LONG> OfferedWidths();
+  LONG SamplesReceived() const { return samplesReceived_; }
+  LONG EndOfStreams() const { return endOfStreams_; }
+  CAMEvent sampleArrived{TRUE};
+  void ReleaseHeldSamples();
+
+ private:
+  const FakeSinkSettings settings_;
+  CCritSec recordLock_;
+  std::vector<LONG> offeredWidths_;
+  std::vector<IMediaSample*> held_;
+  volatile LONG samplesReceived_ = 0;
+  volatile LONG endOfStreams_ = 0;
+};
+
+class FakeSinkFilter : public CBaseFilter {
+ public:
+  // A new sink; no reference taken.
+  static FakeSinkFilter* Create(const FakeSinkSettings& settings);
+  ~FakeSinkFilter() override;
+
+  int GetPinCount() override { return 1; }
+  CBasePin* GetPin(int n) override { return n == 0 ? pin_ : nullptr; }
+  FakeInputPin* Pin() const { return pin_; }
+
+ private:
+  explicit FakeSinkFilter(const FakeSinkSettings& settings, HRESULT* result);
+
+  CCritSec lock_;
+  FakeInputPin* pin_ = nullptr;
+};
+
+}  // namespace molvane::testing
