@@ -2,7 +2,7 @@
 // that reads two buffers and writes a third (out = a | b), vectorised and
 // unrolled, so the kernels can be compared with the cost of moving their bytes.
 // Written once over the lane operations of an instruction set; each set's file
-// instantiates them with operations of its own (see transition/compose_lanes.h).
+// instantiates them with the operations its kernels use.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ struct MemoryLoops {
 extern const MemoryLoops kSse2MemoryLoops;
 extern const MemoryLoops kAvx2MemoryLoops;
 
-// Lanes provides Vector, kBytes, Load, Store and Or.
+// Lanes is one of the lane-operation sets of transition/compose_lanes_*.h.
 template <typename Lanes>
 struct LaneLoops {
   static constexpr std::size_t kBytes = Lanes::kBytes;
