@@ -45,10 +45,14 @@ struct LaneLoops {
   static void Or(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t length) {
     std::size_t i = 0;
     for (; i + kUnroll * kBytes <= length; i += kUnroll * kBytes) {
-      for (std::size_t step = 0; step < kUnroll; ++step) {
-        const std::size_t at = i + step * kBytes;
-        Lanes::Store(out + at, Lanes::Or(Lanes::Load(a + at), Lanes::Load(b + at)));
-      }
+      const auto first = Lanes::Or(Lanes::Load(a + i), Lanes::Load(b + i));
+      const auto second = Lanes::Or(Lanes::Load(a + i + kBytes), Lanes::Load(b + i + kBytes));
+      const auto third = Lanes::Or(Lanes::Load(a + i + 2 * kBytes), Lanes::Load(b + i + 2 * kBytes));
+      const auto fourth = Lanes::Or(Lanes::Load(a + i + 3 * kBytes), Lanes::Load(b + i + 3 * kBytes));
+      Lanes::Store(out + i, first);
+      Lanes::Store(out + i + kBytes, second);
+      Lanes::Store(out + i + 2 * kBytes, third);
+      Lanes::Store(out + i + 3 * kBytes, fourth);
     }
     for (; i < length; ++i) out[i] = a[i] | b[i];
   }
