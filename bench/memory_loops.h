@@ -2,7 +2,7 @@
 // that reads two buffers and writes a third (out = a | b), vectorised and
 // unrolled, so the kernels can be compared with the cost of moving their bytes.
 // Written once over the lane operations of an instruction set; each set's file
-// instantiates them with operations of its own (see transition/compose_lanes.h).
+// instantiates them with the operations its kernels use.
 #pragma once
 
 #include <cstddef>
@@ -23,7 +23,7 @@ struct MemoryLoops {
 extern const MemoryLoops kSse2MemoryLoops;
 extern const MemoryLoops kAvx2MemoryLoops;
 
-// Lanes provides Vector, kBytes, Load, Store and Or.
+// Lanes is one of the lane-operation sets of transition/compose_lanes_*.h.
 template <typename Lanes>
 struct LaneLoops {
   static constexpr std::size_t kBytes = Lanes::kBytes;
@@ -45,10 +45,14 @@ struct LaneLoops {
   static void Or(const std::uint8_t* a, const std::uint8_t* b, std::uint8_t* out, std::size_t length) {
     std::size_t i = 0;
     for (; i + kUnroll * kBytes <= length; i += kUnroll * kBytes) {
-      for (std::size_t step = 0; step < kUnroll; ++step) {
-        const std::size_t at = i + step * kBytes;
-        Lanes::Store(out + at, Lanes::Or(Lanes::Load(a + at), Lanes::Load(b + at)));
-      }
+      const auto first = Lanes::Or(Lanes::Load(a + i), Lanes::Load(b + i));
+      const auto second = Lanes::Or(Lanes::Load(a + i + kBytes), Lanes::Load(b + i + kBytes));
+      const auto third = Lanes::Or(Lanes::Load(a + i + 2 * kBytes), Lanes::Load(b + i + 2 * kBytes));
+      const auto fourth = Lanes::Or(Lanes::Load(a + i + 3 * kBytes), Lanes::Load(b + i + 3 * kBytes));
+      Lanes::Store(out + i, first);
+      Lanes::Store(out + i + kBytes, second);
+      Lanes::Store(out + i + 2 * kBytes, third);
+      Lanes::Store(out + i + 3 * kBytes, fourth);
     }
     for (; i < length; ++i) out[i] = a[i] | b[i];
   }

@@ -38,17 +38,13 @@ struct LaneKernels {
     return Lanes::Join(even, odd);
   }
 
-  // Two vectors per step, then one, then single bytes.
+  // One vector per step, then single bytes. Not unrolled: 32-bit x86 has only
+  // eight vector registers, and a second vector in flight there spills to the
+  // stack; out-of-order cores overlap the steps anyway.
   static void ScaleAll(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
                        std::uint16_t multiplier) {
     const Vector multipliers = Lanes::Broadcast(multiplier);
     std::size_t i = 0;
-    for (; i + 2 * kBytes <= length; i += 2 * kBytes) {
-      const Vector first = Lanes::Load(in + i);
-      const Vector second = Lanes::Load(in + i + kBytes);
-      Lanes::Store(out + i, Scale(first, multipliers));
-      Lanes::Store(out + i + kBytes, Scale(second, multipliers));
-    }
     for (; i + kBytes <= length; i += kBytes) Lanes::Store(out + i, Scale(Lanes::Load(in + i), multipliers));
     for (; i < length; ++i) out[i] = MultiplyHigh(in[i], multiplier);
   }
@@ -58,14 +54,6 @@ struct LaneKernels {
     const Vector toMultipliers = Lanes::Broadcast(toMultiplier);
     const Vector fromMultipliers = Lanes::Broadcast(fromMultiplier);
     std::size_t i = 0;
-    for (; i + 2 * kBytes <= length; i += 2 * kBytes) {
-      const Vector firstTo = Lanes::Load(to + i);
-      const Vector firstFrom = Lanes::Load(from + i);
-      const Vector secondTo = Lanes::Load(to + i + kBytes);
-      const Vector secondFrom = Lanes::Load(from + i + kBytes);
-      Lanes::Store(out + i, Blend(firstTo, firstFrom, toMultipliers, fromMultipliers));
-      Lanes::Store(out + i + kBytes, Blend(secondTo, secondFrom, toMultipliers, fromMultipliers));
-    }
     for (; i + kBytes <= length; i += kBytes) {
       Lanes::Store(out + i,
                    Blend(Lanes::Load(to + i), Lanes::Load(from + i), toMultipliers, fromMultipliers));

@@ -1,36 +1,12 @@
 // The SSE2 kernels. Compiled with -msse2 (the 32-bit build's baseline has none)
 // and run only where the processor has SSE2.
-#include <emmintrin.h>
-
 #include "compose_lanes.h"
+#include "compose_lanes_sse2.h"
 
 namespace molvane {
 namespace vector {
-namespace {
 
-struct Sse2Lanes {
-  using Vector = __m128i;
-  static constexpr std::size_t kBytes = sizeof(__m128i);
-
-  static Vector Load(const std::uint8_t* bytes) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-  }
-  static void Store(std::uint8_t* bytes, Vector value) {
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(bytes), value);
-  }
-  static Vector Broadcast(std::uint16_t value) { return _mm_set1_epi16(static_cast<short>(value)); }
-  static Vector MultiplyHigh(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
-  static Vector EvenBytes(Vector bytes) { return _mm_and_si128(bytes, _mm_set1_epi16(0x00FF)); }
-  static Vector OddBytes(Vector bytes) { return _mm_srli_epi16(bytes, 8); }
-  static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
-  static Vector Join(Vector even, Vector odd) { return _mm_or_si128(even, _mm_slli_epi16(odd, 8)); }
-};
-
-using Sse2 = LaneKernels<Sse2Lanes>;
-
-}  // namespace
-
-const Kernels kSse2Kernels = {"sse2", Sse2::ScaleAll, Sse2::BlendAll};
+const Kernels kSse2Kernels = {"sse2", LaneKernels<Sse2Lanes>::ScaleAll, LaneKernels<Sse2Lanes>::BlendAll};
 
 }  // namespace vector
 }  // namespace molvane
