@@ -51,6 +51,13 @@ TransitionFilter::~TransitionFilter() {
   // The position object mirrors the stream, so it goes first; the base then
   // deletes the registered streams.
   delete positionObject;
+  // A stream whose registration failed is in no table the base knows of, nor is
+  // the table allocated for it: both would leak.
+  if (m_iPins == 0 && m_paStreams) {
+    delete m_paStreams[0];
+    delete[] m_paStreams;
+    m_paStreams = nullptr;
+  }
 }
 
 TransitionStream* TransitionFilter::Stream() const {

@@ -10,12 +10,10 @@
 #include <vector>
 
 #include "com_support.h"
+#include "directshow_support.h"
 
 namespace molvane::testing {
 
-// The platform's grabber and renderer; mingw's headers name their interfaces only.
-inline const CLSID kSampleGrabberClsid = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
-inline const CLSID kNullRendererClsid = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 struct GrabbedSample {
   REFERENCE_TIME start, end, mediaStart, mediaEnd;
@@ -71,8 +69,8 @@ class GrabberGraph {
     graph->QueryInterface(IID_IMediaControl, control.PutVoid());
     graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
     graph->QueryInterface(IID_IMediaFilter, mediaFilter.PutVoid());
-    if (FAILED(CreateInstance(kSampleGrabberClsid, IID_IBaseFilter, grabberFilter))) return Fail("grabber");
-    if (FAILED(CreateInstance(kNullRendererClsid, IID_IBaseFilter, renderer))) return Fail("renderer");
+    if (FAILED(CreateInstance(kClsidSampleGrabber, IID_IBaseFilter, grabberFilter))) return Fail("grabber");
+    if (FAILED(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer))) return Fail("renderer");
     grabberFilter->QueryInterface(IID_ISampleGrabber, grabber.PutVoid());
     grabber->SetCallback(&recorder, 0);
     if (FAILED(graph->AddFilter(source, L"Transition"))) return Fail("add source");

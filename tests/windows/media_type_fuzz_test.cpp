@@ -104,7 +104,7 @@ TEST_F(MediaTypeFuzz, ReceiveConnectionFromAnInputPinStoresOnlyWhatItAccepts) {
   ComPtr<IPin> pin;
   ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
   ComPtr<IBaseFilter> renderer;
-  ASSERT_EQ(CreateInstance(kNullRendererClsid, IID_IBaseFilter, renderer), S_OK);
+  ASSERT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
   ComPtr<IPin> rendererInput = FindPin(renderer.Get(), PINDIR_INPUT);
   // Another of our own output pins, which must always be refused as a connector.
   HRESULT result = S_OK;
@@ -140,7 +140,7 @@ TEST_F(MediaTypeFuzz, ConnectWithARandomTypeConnectsOnlyToTheOfferedFormat) {
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
   ComPtr<IBaseFilter> renderer;
-  ASSERT_EQ(CreateInstance(kNullRendererClsid, IID_IBaseFilter, renderer), S_OK);
+  ASSERT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
   ASSERT_EQ(graph->AddFilter(source.Get(), L"Transition"), S_OK);
   ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Renderer"), S_OK);
   ComPtr<IPin> output = FindPin(source.Get(), PINDIR_OUTPUT), input = FindPin(renderer.Get(), PINDIR_INPUT);

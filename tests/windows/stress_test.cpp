@@ -16,7 +16,7 @@ namespace molvane::testing {
 namespace {
 
 constexpr int kCycles = 500;
-constexpr DWORD kCycleDeadlineMs = 15000;
+constexpr DWORD kDeadlineMs = 120000;
 const BYTE kPairs[][2] = {{0, 250}, {40, 120}, {255, 3}, {90, 90}};
 
 // Every byte a frame of uniform images can hold under any kind and percent.
@@ -89,18 +89,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
 
   std::atomic<bool> done{false};
   std::atomic<long> calls{0};
-  // A cycle that takes far too long is a deadlock: fail loudly instead of hanging.
-  std::atomic<DWORD> cycleStarted{GetTickCount()};
-  std::thread watchdog([&] {
-    while (!done) {
-      if (GetTickCount() - cycleStarted.load() > kCycleDeadlineMs) {
-        std::fprintf(stderr, "stress: a cycle did not finish within %lu ms\n", kCycleDeadlineMs);
-        std::fflush(stderr);
-        ExitProcess(3);
-      }
-      Sleep(50);
-    }
-  });
+  // Far too long is a deadlock: fail loudly instead of hanging.
+  Watchdog watchdog(kDeadlineMs, "the stress cycles");
   std::vector<std::thread> changers;
   changers.emplace_back([&] {
     std::mt19937 random(11);
@@ -135,7 +125,6 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   std::mt19937 random(14);
   int completed = 0, stopped = 0;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
-    cycleStarted = GetTickCount();
     if (cycle == 20) memoryAfterWarmUp = ProcessMemory();
     switch (cycle % 3) {
       case 0:  // run from stopped, wait a while for the end, stop from running
@@ -158,7 +147,6 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   }
   done = true;
   for (std::thread& changer : changers) changer.join();
-  watchdog.join();
 
   std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles, completed,
               stopped, calls.load(), checker.frames.load());

@@ -209,7 +209,7 @@ TEST_F(ControlInterface, KindsAndImagesReachTheStream) {
 TEST_F(FilterObject, EachFailedAllocationReportsOutOfMemoryAndLeaksNothing) {
   const LONG objectsBefore = CBaseObject::ObjectsActive();
   for (AllocationSite site : {AllocationSite::FilterObject, AllocationSite::StreamTable, AllocationSite::Stream,
-                              AllocationSite::PositionObject}) {
+                              AllocationSite::StreamRegistration, AllocationSite::PositionObject}) {
     FailNextAllocation(site);
     HRESULT result = S_OK;
     CUnknown* filter = CreateTransitionFilter(nullptr, &result);
