@@ -1,0 +1,465 @@
+#include "file_sink.h"
+
+#include <new>
+
+namespace molvane::render {
+namespace {
+
+class Locked {
+ public:
+  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
+  ~Locked() { LeaveCriticalSection(lock_); }
+
+ private:
+  CRITICAL_SECTION* lock_;
+};
+
+void FreeTypeContents(AM_MEDIA_TYPE* type) {
+  CoTaskMemFree(type->pbFormat);
+  type->pbFormat = nullptr;
+  type->cbFormat = 0;
+  if (type->pUnk != nullptr) type->pUnk->Release();
+  type->pUnk = nullptr;
+}
+
+HRESULT CopyTypeContents(const AM_MEDIA_TYPE& source, AM_MEDIA_TYPE* target) {
+  *target = source;
+  target->pbFormat = nullptr;
+  if (source.cbFormat != 0 && source.pbFormat != nullptr) {
+    target->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(source.cbFormat));
+    if (target->pbFormat == nullptr) {
+      target->cbFormat = 0;
+      target->pUnk = nullptr;
+      return E_OUTOFMEMORY;
+    }
+    CopyMemory(target->pbFormat, source.pbFormat, source.cbFormat);
+  } else {
+    target->cbFormat = 0;
+  }
+  if (target->pUnk != nullptr) target->pUnk->AddRef();
+  return S_OK;
+}
+
+// The pin states no preference: the muxer proposes its own stream type.
+class EmptyMediaTypes final : public IEnumMediaTypes {
+ public:
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
+      *object = static_cast<IEnumMediaTypes*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return left;
+  }
+  STDMETHODIMP Next(ULONG, AM_MEDIA_TYPE** types, ULONG* fetched) override {
+    if (types == nullptr) return E_POINTER;
+    if (fetched != nullptr) *fetched = 0;
+    return S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG count) override { return count == 0 ? S_OK : S_FALSE; }
+  STDMETHODIMP Reset() override { return S_OK; }
+  STDMETHODIMP Clone(IEnumMediaTypes** clone) override {
+    if (clone == nullptr) return E_POINTER;
+    *clone = new (std::nothrow) EmptyMediaTypes();
+    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
+  }
+
+ private:
+  LONG references_ = 1;
+};
+
+// Enumerates the filter's one pin.
+class SinglePin final : public IEnumPins {
+ public:
+  SinglePin(IPin* pin, ULONG position) : pin_(pin), position_(position) { pin_->AddRef(); }
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IEnumPins) {
+      *object = static_cast<IEnumPins*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
+  STDMETHODIMP_(ULONG) Release() override {
+    const LONG left = InterlockedDecrement(&references_);
+    if (left == 0) delete this;
+    return left;
+  }
+  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
+    if (pins == nullptr) return E_POINTER;
+    if (count > 1 && fetched == nullptr) return E_INVALIDARG;
+    ULONG given = 0;
+    if (count > 0 && position_ == 0) {
+      pins[0] = pin_;
+      pin_->AddRef();
+      position_ = 1;
+      given = 1;
+    }
+    if (fetched != nullptr) *fetched = given;
+    return given == count ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Skip(ULONG count) override {
+    if (count == 0) return S_OK;
+    const bool had = position_ == 0;
+    position_ = 1;
+    return had && count == 1 ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP Reset() override {
+    position_ = 0;
+    return S_OK;
+  }
+  STDMETHODIMP Clone(IEnumPins** clone) override {
+    if (clone == nullptr) return E_POINTER;
+    *clone = new (std::nothrow) SinglePin(pin_, position_);
+    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
+  }
+
+ private:
+  ~SinglePin() { pin_->Release(); }
+  LONG references_ = 1;
+  IPin* pin_;
+  ULONG position_;
+};
+
+}  // namespace
+
+// The input pin. Its references count on the filter.
+class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public IStream {
+ public:
+  explicit InputPin(FileSinkFilter* filter) : filter_(filter) { InitializeCriticalSection(&lock_); }
+  ~InputPin() {
+    Disconnect();
+    DeleteCriticalSection(&lock_);
+  }
+
+  // IUnknown
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
+    if (object == nullptr) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IPin) {
+      *object = static_cast<IPin*>(this);
+    } else if (iid == IID_IMemInputPin) {
+      *object = static_cast<IMemInputPin*>(this);
+    } else if (iid == IID_IStream || iid == IID_ISequentialStream) {
+      *object = static_cast<IStream*>(this);
+    } else {
+      *object = nullptr;
+      return E_NOINTERFACE;
+    }
+    AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { return filter_->AddRef(); }
+  STDMETHODIMP_(ULONG) Release() override { return filter_->Release(); }
+
+  // IPin: an input pin only receives connections.
+  STDMETHODIMP Connect(IPin*, const AM_MEDIA_TYPE*) override { return E_UNEXPECTED; }
+  STDMETHODIMP ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override {
+    if (connector == nullptr || type == nullptr) return E_POINTER;
+    Locked locked(&lock_);
+    if (connected_ != nullptr) return VFW_E_ALREADY_CONNECTED;
+    FILTER_STATE state = State_Stopped;
+    filter_->GetState(0, &state);
+    if (state != State_Stopped) return VFW_E_NOT_STOPPED;
+    if (QueryAccept(type) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
+    HRESULT result = CopyTypeContents(*type, &type_);
+    if (FAILED(result)) return result;
+    connected_ = connector;
+    connected_->AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP Disconnect() override {
+    Locked locked(&lock_);
+    if (connected_ == nullptr) return S_FALSE;
+    connected_->Release();
+    connected_ = nullptr;
+    FreeTypeContents(&type_);
+    return S_OK;
+  }
+  STDMETHODIMP ConnectedTo(IPin** pin) override {
+    if (pin == nullptr) return E_POINTER;
+    Locked locked(&lock_);
+    *pin = connected_;
+    if (connected_ == nullptr) return VFW_E_NOT_CONNECTED;
+    connected_->AddRef();
+    return S_OK;
+  }
+  STDMETHODIMP ConnectionMediaType(AM_MEDIA_TYPE* type) override {
+    if (type == nullptr) return E_POINTER;
+    Locked locked(&lock_);
+    if (connected_ == nullptr) {
+      ZeroMemory(type, sizeof *type);
+      return VFW_E_NOT_CONNECTED;
+    }
+    return CopyTypeContents(type_, type);
+  }
+  STDMETHODIMP QueryPinInfo(PIN_INFO* info) override {
+    if (info == nullptr) return E_POINTER;
+    info->pFilter = filter_;
+    filter_->AddRef();
+    info->dir = PINDIR_INPUT;
+    lstrcpynW(info->achName, kFileSinkPinName, MAX_PIN_NAME);
+    return S_OK;
+  }
+  STDMETHODIMP QueryDirection(PIN_DIRECTION* direction) override {
+    if (direction == nullptr) return E_POINTER;
+    *direction = PINDIR_INPUT;
+    return S_OK;
+  }
+  STDMETHODIMP QueryId(LPWSTR* id) override {
+    if (id == nullptr) return E_POINTER;
+    const size_t bytes = (lstrlenW(kFileSinkPinName) + 1) * sizeof(wchar_t);
+    *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (*id == nullptr) return E_OUTOFMEMORY;
+    CopyMemory(*id, kFileSinkPinName, bytes);
+    return S_OK;
+  }
+  // Bytes of any kind go to the file; what makes sense as a file is a stream type.
+  STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* type) override {
+    if (type == nullptr) return E_POINTER;
+    return type->majortype == MEDIATYPE_Stream ? S_OK : S_FALSE;
+  }
+  STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override {
+    if (types == nullptr) return E_POINTER;
+    *types = new (std::nothrow) EmptyMediaTypes();
+    return *types == nullptr ? E_OUTOFMEMORY : S_OK;
+  }
+  STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
+  STDMETHODIMP EndOfStream() override {
+    filter_->SignalEndOfStream();
+    return S_OK;
+  }
+  STDMETHODIMP BeginFlush() override { return S_OK; }
+  STDMETHODIMP EndFlush() override { return S_OK; }
+  STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
+
+  // IMemInputPin: the upstream pin brings its own allocator.
+  STDMETHODIMP GetAllocator(IMemAllocator** allocator) override {
+    if (allocator == nullptr) return E_POINTER;
+    *allocator = nullptr;
+    return VFW_E_NO_ALLOCATOR;
+  }
+  STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL) override {
+    return allocator == nullptr ? E_POINTER : S_OK;
+  }
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+  STDMETHODIMP Receive(IMediaSample* sample) override {
+    if (sample == nullptr) return E_POINTER;
+    BYTE* data = nullptr;
+    HRESULT result = sample->GetPointer(&data);
+    if (FAILED(result)) return result;
+    const long length = sample->GetActualDataLength();
+    REFERENCE_TIME start = 0, end = 0;
+    if (SUCCEEDED(sample->GetTime(&start, &end)) && start >= 0) {
+      return filter_->stream_.WriteAt(static_cast<ULONGLONG>(start), data, static_cast<ULONG>(length));
+    }
+    return filter_->stream_.Write(data, static_cast<ULONG>(length), nullptr);
+  }
+  STDMETHODIMP ReceiveMultiple(IMediaSample** samples, long count, long* processed) override {
+    if (samples == nullptr || processed == nullptr) return E_POINTER;
+    *processed = 0;
+    for (long index = 0; index < count; ++index) {
+      HRESULT result = Receive(samples[index]);
+      if (result != S_OK) return result;
+      ++*processed;
+    }
+    return S_OK;
+  }
+  STDMETHODIMP ReceiveCanBlock() override { return S_FALSE; }
+
+  // ISequentialStream and IStream over the file.
+  STDMETHODIMP Read(void* data, ULONG size, ULONG* read) override {
+    if (data == nullptr) return STG_E_INVALIDPOINTER;
+    return filter_->stream_.Read(data, size, read);
+  }
+  STDMETHODIMP Write(const void* data, ULONG size, ULONG* written) override {
+    if (data == nullptr) return STG_E_INVALIDPOINTER;
+    return filter_->stream_.Write(data, size, written);
+  }
+  STDMETHODIMP Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* position) override {
+    ULONGLONG reached = 0;
+    HRESULT result = filter_->stream_.Seek(move.QuadPart, origin, &reached);
+    if (SUCCEEDED(result) && position != nullptr) position->QuadPart = reached;
+    return result;
+  }
+  STDMETHODIMP SetSize(ULARGE_INTEGER size) override { return filter_->stream_.SetSize(size.QuadPart); }
+  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  STDMETHODIMP Commit(DWORD) override { return S_OK; }
+  STDMETHODIMP Revert() override { return E_NOTIMPL; }
+  STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  STDMETHODIMP UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
+  STDMETHODIMP Stat(STATSTG* stat, DWORD) override {
+    if (stat == nullptr) return STG_E_INVALIDPOINTER;
+    ZeroMemory(stat, sizeof *stat);
+    stat->type = STGTY_STREAM;
+    ULONGLONG size = 0;
+    HRESULT result = filter_->stream_.Size(&size);
+    stat->cbSize.QuadPart = size;
+    return result;
+  }
+  STDMETHODIMP Clone(IStream** clone) override {
+    if (clone == nullptr) return STG_E_INVALIDPOINTER;
+    *clone = nullptr;
+    return E_NOTIMPL;
+  }
+
+ private:
+  FileSinkFilter* filter_;
+  CRITICAL_SECTION lock_;  // connection
+  IPin* connected_ = nullptr;
+  AM_MEDIA_TYPE type_ = {};
+};
+
+FileSinkFilter::FileSinkFilter() : pin_(nullptr) { InitializeCriticalSection(&lock_); }
+
+FileSinkFilter::~FileSinkFilter() {
+  delete pin_;
+  if (clock_ != nullptr) clock_->Release();
+  DeleteCriticalSection(&lock_);
+}
+
+HRESULT FileSinkFilter::Create(const std::wstring& path, FileSinkFilter** filter) {
+  if (filter == nullptr) return E_POINTER;
+  *filter = nullptr;
+  FileSinkFilter* created = new (std::nothrow) FileSinkFilter();
+  if (created == nullptr) return E_OUTOFMEMORY;
+  created->pin_ = new (std::nothrow) InputPin(created);
+  HRESULT result = created->pin_ == nullptr ? E_OUTOFMEMORY : created->stream_.Open(path);
+  if (FAILED(result)) {
+    created->Release();
+    return result;
+  }
+  *filter = created;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::QueryInterface(REFIID iid, void** object) {
+  if (object == nullptr) return E_POINTER;
+  if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter) {
+    *object = static_cast<IBaseFilter*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+STDMETHODIMP_(ULONG) FileSinkFilter::AddRef() { return InterlockedIncrement(&references_); }
+
+STDMETHODIMP_(ULONG) FileSinkFilter::Release() {
+  const LONG left = InterlockedDecrement(&references_);
+  if (left == 0) delete this;
+  return left;
+}
+
+STDMETHODIMP FileSinkFilter::GetClassID(CLSID* classId) {
+  if (classId == nullptr) return E_POINTER;
+  *classId = kFileSinkClassId;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::Stop() {
+  Locked locked(&lock_);
+  state_ = State_Stopped;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::Pause() {
+  Locked locked(&lock_);
+  if (state_ == State_Stopped) InterlockedExchange(&endOfStream_, 0);
+  state_ = State_Paused;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::Run(REFERENCE_TIME) {
+  Locked locked(&lock_);
+  if (state_ == State_Stopped) InterlockedExchange(&endOfStream_, 0);
+  state_ = State_Running;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::GetState(DWORD, FILTER_STATE* state) {
+  if (state == nullptr) return E_POINTER;
+  Locked locked(&lock_);
+  *state = state_;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::SetSyncSource(IReferenceClock* clock) {
+  Locked locked(&lock_);
+  if (clock != nullptr) clock->AddRef();
+  if (clock_ != nullptr) clock_->Release();
+  clock_ = clock;
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::GetSyncSource(IReferenceClock** clock) {
+  if (clock == nullptr) return E_POINTER;
+  Locked locked(&lock_);
+  *clock = clock_;
+  if (clock_ != nullptr) clock_->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::EnumPins(IEnumPins** pins) {
+  if (pins == nullptr) return E_POINTER;
+  *pins = new (std::nothrow) SinglePin(static_cast<IPin*>(pin_), 0);
+  return *pins == nullptr ? E_OUTOFMEMORY : S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::FindPin(LPCWSTR id, IPin** pin) {
+  if (id == nullptr || pin == nullptr) return E_POINTER;
+  *pin = nullptr;
+  if (lstrcmpW(id, kFileSinkPinName) != 0) return VFW_E_NOT_FOUND;
+  *pin = static_cast<IPin*>(pin_);
+  (*pin)->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::QueryFilterInfo(FILTER_INFO* info) {
+  if (info == nullptr) return E_POINTER;
+  Locked locked(&lock_);
+  lstrcpynW(info->achName, name_.c_str(), MAX_FILTER_NAME);
+  info->pGraph = graph_;
+  if (graph_ != nullptr) graph_->AddRef();
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+  Locked locked(&lock_);
+  graph_ = graph;
+  name_ = name != nullptr ? name : L"";
+  return S_OK;
+}
+
+STDMETHODIMP FileSinkFilter::QueryVendorInfo(LPWSTR* vendorInfo) {
+  if (vendorInfo == nullptr) return E_POINTER;
+  *vendorInfo = nullptr;
+  return E_NOTIMPL;
+}
+
+// A sink is where the stream ends: the graph counts our EC_COMPLETE towards its own.
+void FileSinkFilter::SignalEndOfStream() {
+  InterlockedExchange(&endOfStream_, 1);
+  IMediaEventSink* events = nullptr;
+  {
+    Locked locked(&lock_);
+    if (graph_ == nullptr || FAILED(graph_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&events)))) {
+      return;
+    }
+  }
+  events->Notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
+  events->Release();
+}
+
+}  // namespace molvane::render

@@ -1,0 +1,15 @@
+// Writes a bitmap as a PNG through WIC's encoder.
+#pragma once
+
+#include <windows.h>
+#include <wincodec.h>
+
+#include <string>
+
+#include "images.h"
+
+namespace molvane::render {
+
+HRESULT WritePng(IWICImagingFactory* factory, const std::wstring& path, const Bitmap& bitmap);
+
+}  // namespace molvane::render
