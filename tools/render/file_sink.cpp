@@ -2,138 +2,9 @@
 
 #include <new>
 
+#include "com_pieces.h"
+
 namespace molvane::render {
-namespace {
-
-class Locked {
- public:
-  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-  ~Locked() { LeaveCriticalSection(lock_); }
-
- private:
-  CRITICAL_SECTION* lock_;
-};
-
-void FreeTypeContents(AM_MEDIA_TYPE* type) {
-  CoTaskMemFree(type->pbFormat);
-  type->pbFormat = nullptr;
-  type->cbFormat = 0;
-  if (type->pUnk != nullptr) type->pUnk->Release();
-  type->pUnk = nullptr;
-}
-
-HRESULT CopyTypeContents(const AM_MEDIA_TYPE& source, AM_MEDIA_TYPE* target) {
-  *target = source;
-  target->pbFormat = nullptr;
-  if (source.cbFormat != 0 && source.pbFormat != nullptr) {
-    target->pbFormat = static_cast<BYTE*>(CoTaskMemAlloc(source.cbFormat));
-    if (target->pbFormat == nullptr) {
-      target->cbFormat = 0;
-      target->pUnk = nullptr;
-      return E_OUTOFMEMORY;
-    }
-    CopyMemory(target->pbFormat, source.pbFormat, source.cbFormat);
-  } else {
-    target->cbFormat = 0;
-  }
-  if (target->pUnk != nullptr) target->pUnk->AddRef();
-  return S_OK;
-}
-
-// The pin states no preference: the muxer proposes its own stream type.
-class EmptyMediaTypes final : public IEnumMediaTypes {
- public:
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
-      *object = static_cast<IEnumMediaTypes*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP Next(ULONG, AM_MEDIA_TYPE** types, ULONG* fetched) override {
-    if (types == nullptr) return E_POINTER;
-    if (fetched != nullptr) *fetched = 0;
-    return S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override { return count == 0 ? S_OK : S_FALSE; }
-  STDMETHODIMP Reset() override { return S_OK; }
-  STDMETHODIMP Clone(IEnumMediaTypes** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new (std::nothrow) EmptyMediaTypes();
-    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
-  }
-
- private:
-  LONG references_ = 1;
-};
-
-// Enumerates the filter's one pin.
-class SinglePin final : public IEnumPins {
- public:
-  SinglePin(IPin* pin, ULONG position) : pin_(pin), position_(position) { pin_->AddRef(); }
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override {
-    if (object == nullptr) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IEnumPins) {
-      *object = static_cast<IEnumPins*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { return InterlockedIncrement(&references_); }
-  STDMETHODIMP_(ULONG) Release() override {
-    const LONG left = InterlockedDecrement(&references_);
-    if (left == 0) delete this;
-    return left;
-  }
-  STDMETHODIMP Next(ULONG count, IPin** pins, ULONG* fetched) override {
-    if (pins == nullptr) return E_POINTER;
-    if (count > 1 && fetched == nullptr) return E_INVALIDARG;
-    ULONG given = 0;
-    if (count > 0 && position_ == 0) {
-      pins[0] = pin_;
-      pin_->AddRef();
-      position_ = 1;
-      given = 1;
-    }
-    if (fetched != nullptr) *fetched = given;
-    return given == count ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Skip(ULONG count) override {
-    if (count == 0) return S_OK;
-    const bool had = position_ == 0;
-    position_ = 1;
-    return had && count == 1 ? S_OK : S_FALSE;
-  }
-  STDMETHODIMP Reset() override {
-    position_ = 0;
-    return S_OK;
-  }
-  STDMETHODIMP Clone(IEnumPins** clone) override {
-    if (clone == nullptr) return E_POINTER;
-    *clone = new (std::nothrow) SinglePin(pin_, position_);
-    return *clone == nullptr ? E_OUTOFMEMORY : S_OK;
-  }
-
- private:
-  ~SinglePin() { pin_->Release(); }
-  LONG references_ = 1;
-  IPin* pin_;
-  ULONG position_;
-};
-
-}  // namespace
-
 // The input pin. Its references count on the filter.
 class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public IStream {
  public:
@@ -231,7 +102,7 @@ class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public 
   }
   STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override {
     if (types == nullptr) return E_POINTER;
-    *types = new (std::nothrow) EmptyMediaTypes();
+    *types = new (std::nothrow) MediaTypeEnumerator(nullptr);
     return *types == nullptr ? E_OUTOFMEMORY : S_OK;
   }
   STDMETHODIMP QueryInternalConnections(IPin**, ULONG*) override { return E_NOTIMPL; }
@@ -252,7 +123,13 @@ class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public 
   STDMETHODIMP NotifyAllocator(IMemAllocator* allocator, BOOL) override {
     return allocator == nullptr ? E_POINTER : S_OK;
   }
-  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES*) override { return E_NOTIMPL; }
+  // Byte alignment is all a file needs; the rest is the upstream pin's choice.
+  STDMETHODIMP GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override {
+    if (properties == nullptr) return E_POINTER;
+    ZeroMemory(properties, sizeof *properties);
+    properties->cbAlign = 1;
+    return S_OK;
+  }
   STDMETHODIMP Receive(IMediaSample* sample) override {
     if (sample == nullptr) return E_POINTER;
     BYTE* data = nullptr;
@@ -413,7 +290,7 @@ STDMETHODIMP FileSinkFilter::GetSyncSource(IReferenceClock** clock) {
 
 STDMETHODIMP FileSinkFilter::EnumPins(IEnumPins** pins) {
   if (pins == nullptr) return E_POINTER;
-  *pins = new (std::nothrow) SinglePin(static_cast<IPin*>(pin_), 0);
+  *pins = new (std::nothrow) SinglePinEnumerator(static_cast<IPin*>(pin_), 0);
   return *pins == nullptr ? E_OUTOFMEMORY : S_OK;
 }
 

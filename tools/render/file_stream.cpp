@@ -1,16 +1,9 @@
 #include "file_stream.h"
 
+#include "com_pieces.h"
+
 namespace molvane::render {
 namespace {
-
-class Locked {
- public:
-  explicit Locked(CRITICAL_SECTION* lock) : lock_(lock) { EnterCriticalSection(lock_); }
-  ~Locked() { LeaveCriticalSection(lock_); }
-
- private:
-  CRITICAL_SECTION* lock_;
-};
 
 HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 

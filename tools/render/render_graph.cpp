@@ -14,6 +14,28 @@ std::string FilterName(IBaseFilter* filter) {
   return Utf8(info.achName);
 }
 
+// Wine's Sample Grabber passes its upstream samples through without setting up the
+// allocator its downstream pin offered; the mux still commits that allocator when it
+// pauses, and a never-sized allocator fails with VFW_E_BADALIGN. Size it as the
+// connection needs when nobody has (on Windows the grabber already did, and this
+// changes nothing).
+HRESULT SizeUnsetAllocator(IPin* input) {
+  Microsoft::WRL::ComPtr<IMemInputPin> memoryPin;
+  Microsoft::WRL::ComPtr<IMemAllocator> allocator;
+  ALLOCATOR_PROPERTIES properties = {};
+  if (FAILED(input->QueryInterface(IID_IMemInputPin, &memoryPin)) || FAILED(memoryPin->GetAllocator(&allocator)) ||
+      FAILED(allocator->GetProperties(&properties)) || properties.cbAlign != 0) {
+    return S_FALSE;
+  }
+  AM_MEDIA_TYPE type = {};
+  HRESULT result = input->ConnectionMediaType(&type);
+  if (FAILED(result)) return result;
+  ALLOCATOR_PROPERTIES wanted = {1, static_cast<long>(type.lSampleSize), 1, 0}, granted = {};
+  CoTaskMemFree(type.pbFormat);
+  if (type.pUnk != nullptr) type.pUnk->Release();
+  return allocator->SetProperties(&wanted, &granted);
+}
+
 }  // namespace
 
 HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
@@ -43,6 +65,7 @@ void RenderGraph::TearDown() {
   for (const ComPtr<IBaseFilter>& filter : filters_) filter->Stop();
   for (const ComPtr<IBaseFilter>& filter : filters_) graph_->RemoveFilter(filter.Get());
   filters_.clear();
+  terminal_.Reset();
   graph_.Reset();
 }
 
@@ -67,13 +90,15 @@ HRESULT RenderGraph::AddNew(REFCLSID classId, const wchar_t* name, ComPtr<IBaseF
   return Add(filter->Get(), name, error);
 }
 
-HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* error) {
+HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* error, ComPtr<IPin>* connected) {
   ComPtr<IPin> output, input;
   HRESULT result = FindFreePin(from, PINDIR_OUTPUT, &output);
   if (SUCCEEDED(result)) result = FindFreePin(to, PINDIR_INPUT, &input);
   if (SUCCEEDED(result)) result = graph_->ConnectDirect(output.Get(), input.Get(), nullptr);
   if (FAILED(result)) {
     *error = "cannot connect the " + FilterName(from) + " to the " + FilterName(to) + ": " + DescribeResult(result);
+  } else if (connected != nullptr) {
+    *connected = input;
   }
   return result;
 }
@@ -120,8 +145,14 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
   } else {
     if (FAILED(result = AddNew(kNullRendererClassId, L"Null Renderer", &downstream, error))) return result;
   }
+  terminal_ = sink != nullptr ? ComPtr<IBaseFilter>(sink) : downstream;
   if (FAILED(result = Connect(source, grabber.Get(), error))) return result;
-  if (FAILED(result = Connect(grabber.Get(), downstream.Get(), error))) return result;
+  ComPtr<IPin> downstreamInput;
+  if (FAILED(result = Connect(grabber.Get(), downstream.Get(), error, &downstreamInput))) return result;
+  if (sink != nullptr && FAILED(result = SizeUnsetAllocator(downstreamInput.Get()))) {
+    *error = "cannot size the AVI Mux's allocator: " + DescribeResult(result);
+    return result;
+  }
 
   // With a clock, frames pushed while paused and the realignment at Run give stream
   // times that go backwards, which the mux refuses; without one the graph runs flat out.
@@ -140,6 +171,9 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
   ComPtr<IMediaEvent> events;
   HRESULT result = graph_.As(&control);
   if (SUCCEEDED(result)) result = graph_->QueryInterface(IID_IMediaEvent, &events);
+  // The graph's own completion counting need not count our sink as a renderer: take
+  // every filter's EC_COMPLETE and wait for the one from the end of the chain.
+  if (SUCCEEDED(result)) result = events->CancelDefaultHandling(EC_COMPLETE);
   if (SUCCEEDED(result)) result = control->Run();
   if (FAILED(result)) {
     *error = "the graph cannot run: " + DescribeResult(result);
@@ -155,7 +189,7 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     LONG_PTR first = 0, second = 0;
     if (events->GetEvent(&code, &first, &second, kEventPollMilliseconds) == S_OK) {
       if (code == EC_COMPLETE) {
-        complete = true;
+        complete = reinterpret_cast<IBaseFilter*>(second) == terminal_.Get();
       } else if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED) {
         result = static_cast<HRESULT>(first);
         if (SUCCEEDED(result)) result = E_FAIL;

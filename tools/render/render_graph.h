@@ -42,11 +42,14 @@ class RenderGraph {
   HRESULT Add(IBaseFilter* filter, const wchar_t* name, std::string* error);
   HRESULT AddNew(REFCLSID classId, const wchar_t* name, Microsoft::WRL::ComPtr<IBaseFilter>* filter,
                  std::string* error);
-  HRESULT Connect(IBaseFilter* from, IBaseFilter* to, std::string* error);
+  // Connects the first free output of from to the first free input of to.
+  HRESULT Connect(IBaseFilter* from, IBaseFilter* to, std::string* error,
+                  Microsoft::WRL::ComPtr<IPin>* connectedInput = nullptr);
   void TearDown();
 
   Microsoft::WRL::ComPtr<IGraphBuilder> graph_;
   std::vector<Microsoft::WRL::ComPtr<IBaseFilter>> filters_;
+  Microsoft::WRL::ComPtr<IBaseFilter> terminal_;  // the sink or renderer whose completion ends the run
 };
 
 // The first pin of a filter in the given direction that is not connected yet.
