@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
+#include "resample.h"
 #include "text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -26,6 +28,8 @@ std::string PictureProblem(const std::wstring& path, HRESULT result) {
       return name + " does not exist";
     case HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED):
       return name + " cannot be read: access denied";
+    case WINCODEC_ERR_IMAGESIZEOUTOFRANGE:
+      return name + " is empty or larger than " + std::to_string(kLargestPictureSide) + " pixels on a side";
     case WINCODEC_ERR_COMPONENTNOTFOUND:
     case WINCODEC_ERR_UNKNOWNIMAGEFORMAT:
       return name + " is not in a format Windows can decode (PNG, JPEG, BMP, GIF, TIFF)";
@@ -80,36 +84,36 @@ FitGeometry ComputeFit(int width, int height, FitMode fit) {
 }
 
 HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame) {
+  // Premultiplied BGRA is a format every decoder converts to; transparency becomes black.
   ComPtr<IWICFormatConverter> converter;
   HRESULT result = factory->CreateFormatConverter(&converter);
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(source, GUID_WICPixelFormat24bppBGR, WICBitmapDitherTypeNone, nullptr, 0.0,
+    result = converter->Initialize(source, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                    WICBitmapPaletteTypeCustom);
   }
   UINT width = 0, height = 0;
   if (SUCCEEDED(result)) result = converter->GetSize(&width, &height);
-  if (SUCCEEDED(result) && (width == 0 || height == 0)) result = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+  if (SUCCEEDED(result) && (width == 0 || height == 0 || width > kLargestPictureSide || height > kLargestPictureSide)) {
+    result = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+  }
+  std::vector<std::uint8_t> pixels;
+  if (SUCCEEDED(result)) {
+    pixels.resize(std::size_t(width) * height * 4);
+    result = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data());
+  }
   if (FAILED(result)) return result;
 
+  // WIC's own scaler is not used: Wine's picks pixels whatever the mode asked.
   const FitGeometry geometry = ComputeFit(static_cast<int>(width), static_cast<int>(height), fit);
-  ComPtr<IWICBitmapSource> scaled = converter;
-  if (geometry.scaledWidth != static_cast<int>(width) || geometry.scaledHeight != static_cast<int>(height)) {
-    ComPtr<IWICBitmapScaler> scaler;
-    result = factory->CreateBitmapScaler(&scaler);
-    if (SUCCEEDED(result)) {
-      result = scaler->Initialize(converter.Get(), geometry.scaledWidth, geometry.scaledHeight,
-                                  WICBitmapInterpolationModeFant);
-    }
-    if (FAILED(result)) return result;
-    scaled = scaler;
-  }
+  Bitmap scaled(geometry.scaledWidth, geometry.scaledHeight);
+  Resample(pixels.data(), static_cast<int>(width), static_cast<int>(height), static_cast<int>(width) * 4,
+           scaled.pixels.data(), scaled.width, scaled.height, scaled.Stride());
 
   Bitmap canvas(kFrameWidth, kFrameHeight);  // black bars where the picture does not reach
-  const WICRect rectangle = {geometry.sourceX, geometry.sourceY, geometry.copyWidth, geometry.copyHeight};
-  std::uint8_t* target = canvas.Row(geometry.placeY) + geometry.placeX * 3;
-  const UINT available = static_cast<UINT>(canvas.pixels.data() + canvas.pixels.size() - target);
-  result = scaled->CopyPixels(&rectangle, canvas.Stride(), available, target);
-  if (FAILED(result)) return result;
+  for (int y = 0; y < geometry.copyHeight; ++y) {
+    std::memcpy(canvas.Row(geometry.placeY + y) + geometry.placeX * 3,
+                scaled.Row(geometry.sourceY + y) + geometry.sourceX * 3, std::size_t(geometry.copyWidth) * 3);
+  }
   *frame = FrameFromBitmap(canvas);
   return S_OK;
 }

@@ -32,6 +32,9 @@ struct Bitmap {
   const std::uint8_t* Row(int y) const { return pixels.data() + std::size_t(y) * Stride(); }
 };
 
+// Pictures larger than this on a side are refused rather than decoded whole.
+constexpr unsigned kLargestPictureSide = 16384;
+
 // A frame as the filter takes and gives it: kFrameBytes, bottom row first, blue-green-red.
 using Frame = std::vector<std::uint8_t>;
 
