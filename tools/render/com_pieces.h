@@ -2,8 +2,8 @@
 // media type enumerators.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 namespace molvane::render {
 

@@ -25,7 +25,8 @@ std::vector<int> ChooseSheetFrames(int total, int maximumCells) {
   }
   if (maximumCells == 1) return {0};
   for (int cell = 0; cell < maximumCells; ++cell) {
-    chosen.push_back(static_cast<int>((1LL * cell * (total - 1) + (maximumCells - 1) / 2) / (maximumCells - 1)));
+    chosen.push_back(
+        static_cast<int>((1LL * cell * (total - 1) + (maximumCells - 1) / 2) / (maximumCells - 1)));
   }
   return chosen;
 }

@@ -170,7 +170,9 @@ class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public 
     return result;
   }
   STDMETHODIMP SetSize(ULARGE_INTEGER size) override { return filter_->stream_.SetSize(size.QuadPart); }
-  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override { return E_NOTIMPL; }
+  STDMETHODIMP CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+    return E_NOTIMPL;
+  }
   STDMETHODIMP Commit(DWORD) override { return S_OK; }
   STDMETHODIMP Revert() override { return E_NOTIMPL; }
   STDMETHODIMP LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override { return STG_E_INVALIDFUNCTION; }
@@ -331,7 +333,8 @@ void FileSinkFilter::SignalEndOfStream() {
   IMediaEventSink* events = nullptr;
   {
     Locked locked(&lock_);
-    if (graph_ == nullptr || FAILED(graph_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&events)))) {
+    if (graph_ == nullptr ||
+        FAILED(graph_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&events)))) {
       return;
     }
   }

@@ -4,8 +4,8 @@
 // the byte offset of its start time.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 #include <string>
 
@@ -14,7 +14,8 @@
 namespace molvane::render {
 
 // {0ABC9149-F30D-43DE-85D0-74525A0E0F75}
-constexpr CLSID kFileSinkClassId = {0x0abc9149, 0xf30d, 0x43de, {0x85, 0xd0, 0x74, 0x52, 0x5a, 0x0e, 0x0f, 0x75}};
+constexpr CLSID kFileSinkClassId = {
+    0x0abc9149, 0xf30d, 0x43de, {0x85, 0xd0, 0x74, 0x52, 0x5a, 0x0e, 0x0f, 0x75}};
 constexpr const wchar_t* kFileSinkPinName = L"In";
 
 class FileSinkFilter final : public IBaseFilter {

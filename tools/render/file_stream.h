@@ -24,7 +24,7 @@ class FileStream {
   HRESULT Write(const void* data, ULONG size, ULONG* written);
   HRESULT WriteAt(ULONGLONG offset, const void* data, ULONG size);
   HRESULT Seek(LONGLONG move, DWORD origin, ULONGLONG* position);  // origin: STREAM_SEEK_*
-  HRESULT SetSize(ULONGLONG size);  // the position stays where it was
+  HRESULT SetSize(ULONGLONG size);                                 // the position stays where it was
   HRESULT Size(ULONGLONG* size);
 
   // The first write failure met, or S_OK: a short file must not pass as a finished one.

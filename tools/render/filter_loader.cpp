@@ -31,8 +31,8 @@ HRESULT CreateMolvaneFilter(IBaseFilter** filter, std::string* how, std::string*
     return REGDB_E_CLASSNOTREG;
   }
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-  auto getClassObject = reinterpret_cast<GetClassObject>(
-      reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
+  auto getClassObject =
+      reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
   if (getClassObject == nullptr) {
     *error = Utf8(modulePath) + " has no DllGetClassObject export";
     return E_NOINTERFACE;

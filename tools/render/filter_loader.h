@@ -2,8 +2,8 @@
 // Molvane.ax in the tool's own folder through the module's DllGetClassObject.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 #include <string>
 

@@ -2,9 +2,9 @@
 // its media start time, to a consumer (PNG files, the contact sheet).
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,9 +12,11 @@
 namespace molvane::render {
 
 // {C1F400A0-3F08-11D3-9F0B-006008039E37}
-constexpr CLSID kSampleGrabberClassId = {0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+constexpr CLSID kSampleGrabberClassId = {
+    0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 // {C1F400A4-3F08-11D3-9F0B-006008039E37}
-constexpr CLSID kNullRendererClassId = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+constexpr CLSID kNullRendererClassId = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 
 class FrameTap final : public ISampleGrabberCB {
  public:

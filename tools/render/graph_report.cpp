@@ -19,11 +19,9 @@ struct NamedGuid {
 };
 
 const NamedGuid kNames[] = {
-    {&MEDIATYPE_Video, "Video"},           {&MEDIATYPE_Stream, "Stream"},
-    {&MEDIATYPE_Audio, "Audio"},           {&MEDIASUBTYPE_RGB24, "RGB24"},
-    {&MEDIASUBTYPE_RGB32, "RGB32"},        {&MEDIASUBTYPE_Avi, "Avi"},
-    {&FORMAT_VideoInfo, "VideoInfo"},      {&FORMAT_None, "None"},
-    {&GUID_NULL, "null"},
+    {&MEDIATYPE_Video, "Video"},      {&MEDIATYPE_Stream, "Stream"},  {&MEDIATYPE_Audio, "Audio"},
+    {&MEDIASUBTYPE_RGB24, "RGB24"},   {&MEDIASUBTYPE_RGB32, "RGB32"}, {&MEDIASUBTYPE_Avi, "Avi"},
+    {&FORMAT_VideoInfo, "VideoInfo"}, {&FORMAT_None, "None"},         {&GUID_NULL, "null"},
 };
 
 std::string GuidName(const GUID& guid) {
@@ -97,8 +95,10 @@ void DescribePin(IPin* pin, std::string* out) {
 }  // namespace
 
 std::string DescribeMediaType(const AM_MEDIA_TYPE& type) {
-  std::string text = GuidName(type.majortype) + " / " + GuidName(type.subtype) + " / " + GuidName(type.formattype);
-  if (type.formattype == FORMAT_VideoInfo && type.pbFormat != nullptr && type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
+  std::string text =
+      GuidName(type.majortype) + " / " + GuidName(type.subtype) + " / " + GuidName(type.formattype);
+  if (type.formattype == FORMAT_VideoInfo && type.pbFormat != nullptr &&
+      type.cbFormat >= sizeof(VIDEOINFOHEADER)) {
     const VIDEOINFOHEADER* video = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
     text += Format(", %ld x %ld, %u bits, %lu bytes an image, %.3f ms a frame", video->bmiHeader.biWidth,
                    video->bmiHeader.biHeight, video->bmiHeader.biBitCount, video->bmiHeader.biSizeImage,
@@ -114,7 +114,8 @@ std::string DescribeGraph(IFilterGraph* graph) {
   if (FAILED(graph->EnumFilters(&filters))) return out;
   // The graph lists filters in the reverse order of adding; show them in the order they were added.
   std::vector<ComPtr<IBaseFilter>> list;
-  for (ComPtr<IBaseFilter> filter; filters->Next(1, &filter, nullptr) == S_OK;) list.insert(list.begin(), filter);
+  for (ComPtr<IBaseFilter> filter; filters->Next(1, &filter, nullptr) == S_OK;)
+    list.insert(list.begin(), filter);
   for (const ComPtr<IBaseFilter>& filter : list) {
     FILTER_INFO info = {};
     filter->QueryFilterInfo(&info);

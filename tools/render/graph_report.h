@@ -2,8 +2,8 @@
 // connection's media type and the allocator properties at each input pin.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 #include <string>
 

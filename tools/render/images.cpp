@@ -88,12 +88,13 @@ HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMod
   ComPtr<IWICFormatConverter> converter;
   HRESULT result = factory->CreateFormatConverter(&converter);
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(source, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                   WICBitmapPaletteTypeCustom);
+    result = converter->Initialize(source, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                   0.0, WICBitmapPaletteTypeCustom);
   }
   UINT width = 0, height = 0;
   if (SUCCEEDED(result)) result = converter->GetSize(&width, &height);
-  if (SUCCEEDED(result) && (width == 0 || height == 0 || width > kLargestPictureSide || height > kLargestPictureSide)) {
+  if (SUCCEEDED(result) &&
+      (width == 0 || height == 0 || width > kLargestPictureSide || height > kLargestPictureSide)) {
     result = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
   }
   std::vector<std::uint8_t> pixels;

@@ -2,8 +2,8 @@
 // 320 x 240, and the conversion between top-down bitmaps and bottom-up frames.
 #pragma once
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <string>

@@ -1,8 +1,8 @@
 // molvane-render: renders a transition between two pictures through the Molvane filter
 // in a DirectShow graph, into an AVI file, PNG frames and a contact sheet.
-#include <windows.h>
 #include <dshow.h>
 #include <wincodec.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <cstdio>
@@ -65,7 +65,8 @@ int Render(const RenderOptions& options) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_IWICImagingFactory, &factory);
-  if (FAILED(result)) return Fail("the Windows Imaging Component is not available: " + DescribeResult(result));
+  if (FAILED(result))
+    return Fail("the Windows Imaging Component is not available: " + DescribeResult(result));
 
   std::string error;
   Frame from, to;
@@ -113,8 +114,10 @@ int Render(const RenderOptions& options) {
   const char* kindName = KindName(options.kind);
   std::printf("rendered %d frames of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
               kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
-              Number(options.durationSeconds).c_str(), Number(options.intervalSeconds).c_str(), origin.c_str());
-  if (!options.outPath.empty()) std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
+              Number(options.durationSeconds).c_str(), Number(options.intervalSeconds).c_str(),
+              origin.c_str());
+  if (!options.outPath.empty())
+    std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
   if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
   if (!options.framesDirectory.empty()) {
     std::printf("  frames: %s\\frame-0000.png ...\n", Utf8(options.framesDirectory).c_str());

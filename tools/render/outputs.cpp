@@ -12,7 +12,8 @@ std::string CannotWrite(const std::wstring& path, HRESULT result) {
 
 // Creates (truncates) a file, to learn early whether it can be written at all.
 HRESULT Probe(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
   CloseHandle(file);
   return S_OK;
@@ -65,7 +66,8 @@ HRESULT RenderOutputs::Open(std::string* error) {
                (GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY) == 0) {
       result = GetLastError() == ERROR_ALREADY_EXISTS ? HRESULT_FROM_WIN32(ERROR_DIRECTORY)
                                                       : HRESULT_FROM_WIN32(GetLastError());
-      *error = "cannot use '" + Utf8(options_.framesDirectory) + "' as the frames folder: " + DescribeResult(result);
+      *error = "cannot use '" + Utf8(options_.framesDirectory) +
+               "' as the frames folder: " + DescribeResult(result);
       return result;
     }
     PendingFile probe(FramePath(options_.framesDirectory, 0));

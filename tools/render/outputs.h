@@ -3,8 +3,8 @@
 // place by Commit; without a Commit, nothing of the run is left behind.
 #pragma once
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <memory>
 #include <string>

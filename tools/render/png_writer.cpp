@@ -20,7 +20,8 @@ HRESULT WritePng(IWICImagingFactory* factory, const std::wstring& path, const Bi
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   if (SUCCEEDED(result)) result = frame->SetPixelFormat(&format);
   // The PNG encoder takes 24-bit BGR as it is; any other answer would misread our bytes.
-  if (SUCCEEDED(result) && format != GUID_WICPixelFormat24bppBGR) result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  if (SUCCEEDED(result) && format != GUID_WICPixelFormat24bppBGR)
+    result = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
   if (SUCCEEDED(result)) {
     result = frame->WritePixels(bitmap.height, bitmap.Stride(), static_cast<UINT>(bitmap.pixels.size()),
                                 const_cast<BYTE*>(bitmap.pixels.data()));

@@ -1,8 +1,8 @@
 // Writes a bitmap as a PNG through WIC's encoder.
 #pragma once
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 
 #include <string>
 

@@ -23,8 +23,9 @@ HRESULT SizeUnsetAllocator(IPin* input) {
   Microsoft::WRL::ComPtr<IMemInputPin> memoryPin;
   Microsoft::WRL::ComPtr<IMemAllocator> allocator;
   ALLOCATOR_PROPERTIES properties = {};
-  if (FAILED(input->QueryInterface(IID_IMemInputPin, &memoryPin)) || FAILED(memoryPin->GetAllocator(&allocator)) ||
-      FAILED(allocator->GetProperties(&properties)) || properties.cbAlign != 0) {
+  if (FAILED(input->QueryInterface(IID_IMemInputPin, &memoryPin)) ||
+      FAILED(memoryPin->GetAllocator(&allocator)) || FAILED(allocator->GetProperties(&properties)) ||
+      properties.cbAlign != 0) {
     return S_FALSE;
   }
   AM_MEDIA_TYPE type = {};
@@ -90,13 +91,15 @@ HRESULT RenderGraph::AddNew(REFCLSID classId, const wchar_t* name, ComPtr<IBaseF
   return Add(filter->Get(), name, error);
 }
 
-HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* error, ComPtr<IPin>* connected) {
+HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* error,
+                             ComPtr<IPin>* connected) {
   ComPtr<IPin> output, input;
   HRESULT result = FindFreePin(from, PINDIR_OUTPUT, &output);
   if (SUCCEEDED(result)) result = FindFreePin(to, PINDIR_INPUT, &input);
   if (SUCCEEDED(result)) result = graph_->ConnectDirect(output.Get(), input.Get(), nullptr);
   if (FAILED(result)) {
-    *error = "cannot connect the " + FilterName(from) + " to the " + FilterName(to) + ": " + DescribeResult(result);
+    *error = "cannot connect the " + FilterName(from) + " to the " + FilterName(to) + ": " +
+             DescribeResult(result);
   } else if (connected != nullptr) {
     *connected = input;
   }

@@ -4,8 +4,8 @@
 // run with no reference clock, as fast as the filters go, to the end of the stream.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <string>

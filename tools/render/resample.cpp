@@ -86,7 +86,8 @@ void Resample(const std::uint8_t* source, int sourceWidth, int sourceHeight, int
       for (int tap = 0; tap < down.count[y]; ++tap) {
         sum += std::int64_t(weights[tap]) * rows[std::size_t(down.first[y] + tap) * targetWidth * 3 + value];
       }
-      out[value] = static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + kHalf) >> (2 * kWeightBits), 0, 255));
+      out[value] =
+          static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + kHalf) >> (2 * kWeightBits), 0, 255));
     }
   }
 }

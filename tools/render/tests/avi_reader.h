@@ -13,10 +13,10 @@ struct AviFile {
   std::uint32_t totalFrames = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::string streamType;                  // strh: "vids"
-  std::uint32_t scale = 0, rate = 0;       // frames per second = rate / scale
-  std::uint32_t length = 0;                // frames in the stream
-  std::int32_t formatWidth = 0;            // strf: BITMAPINFOHEADER
+  std::string streamType;             // strh: "vids"
+  std::uint32_t scale = 0, rate = 0;  // frames per second = rate / scale
+  std::uint32_t length = 0;           // frames in the stream
+  std::int32_t formatWidth = 0;       // strf: BITMAPINFOHEADER
   std::int32_t formatHeight = 0;
   std::uint16_t bitCount = 0;
   std::uint32_t compression = 0;

@@ -1,9 +1,10 @@
 // The contact sheet: which frames, where, how big, and the label under each.
+#include "contact_sheet.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
 
-#include "contact_sheet.h"
 #include "label_font.h"
 
 namespace molvane::render {

@@ -1,11 +1,12 @@
 // The file sink: IStream over a file as a muxer uses it, and the input pin's COM rules.
+#include "file_sink.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "avi_reader.h"
 #include "com_support.h"
-#include "file_sink.h"
 #include "test_files.h"
 #include "text.h"
 

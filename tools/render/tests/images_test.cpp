@@ -1,8 +1,9 @@
 // Pictures into frames: every WIC format, the three fits, and the bottom-up BGR layout.
+#include "images.h"
+
 #include <gtest/gtest.h>
 
 #include "com_support.h"
-#include "images.h"
 #include "label_font.h"
 #include "resample.h"
 #include "test_files.h"
@@ -85,11 +86,13 @@ TEST(FitGeometry, PlacesPicturesOfEveryShape) {
 TEST(Resample, SameSizeCopiesAndFlatStaysFlat) {
   const int width = 5, height = 3;
   std::vector<std::uint8_t> source(width * height * 4);
-  for (std::size_t index = 0; index < source.size(); ++index) source[index] = static_cast<std::uint8_t>(index * 13);
+  for (std::size_t index = 0; index < source.size(); ++index)
+    source[index] = static_cast<std::uint8_t>(index * 13);
   std::vector<std::uint8_t> copy(width * height * 3);
   Resample(source.data(), width, height, width * 4, copy.data(), width, height, width * 3);
   for (int pixel = 0; pixel < width * height; ++pixel) {
-    for (int channel = 0; channel < 3; ++channel) EXPECT_EQ(copy[pixel * 3 + channel], source[pixel * 4 + channel]);
+    for (int channel = 0; channel < 3; ++channel)
+      EXPECT_EQ(copy[pixel * 3 + channel], source[pixel * 4 + channel]);
   }
   const std::vector<std::uint8_t> flat(7 * 9 * 4, 200);
   for (const auto& size : {std::pair{3, 4}, std::pair{20, 31}, std::pair{1, 1}}) {

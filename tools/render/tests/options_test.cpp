@@ -1,9 +1,9 @@
 // The command line: accepted forms, defaults, and one clear message for each mistake.
+#include "options.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "options.h"
 
 namespace molvane::render {
 namespace {
@@ -49,8 +49,9 @@ TEST(RenderOptions, KindsByNameAndNumber) {
   const struct {
     const wchar_t* text;
     LONG kind;
-  } cases[] = {{L"fade-through-black", 0}, {L"dissolve", 1}, {L"cut", 2},         {L"black", 3},
-               {L"7", 7},                  {L"-1", -1},     {L"2147483647", LONG_MAX}};
+  } cases[] = {
+      {L"fade-through-black", 0}, {L"dissolve", 1}, {L"cut", 2}, {L"black", 3}, {L"7", 7}, {L"-1", -1},
+      {L"2147483647", LONG_MAX}};
   for (const auto& entry : cases) {
     RenderOptions options;
     std::string error;
@@ -98,11 +99,11 @@ TEST(RenderOptions, ExpectedFrameCountFollowsTheFiltersTiming) {
     double duration, interval;
     int frames;
   } cases[] = {
-      {1.0, 0.04, 26},   // media starts 0 to 1.00 s
-      {0.01, 0.04, 1},   // the filter's own defaults
-      {0.0, 0.04, 1},    // a sample at media start 0 is still delivered
-      {1.0, 0.01, 101},  {1.0, 0.0405, 26},  // the interval is whole milliseconds
-      {-1.0, 0.04, 0},   {1.0, 0.0, 0},      {1.0, 10.5, 0},
+      {1.0, 0.04, 26},                      // media starts 0 to 1.00 s
+      {0.01, 0.04, 1},                      // the filter's own defaults
+      {0.0, 0.04, 1},                       // a sample at media start 0 is still delivered
+      {1.0, 0.01, 101}, {1.0, 0.0405, 26},  // the interval is whole milliseconds
+      {-1.0, 0.04, 0},  {1.0, 0.0, 0},     {1.0, 10.5, 0},
   };
   for (const auto& entry : cases) {
     EXPECT_EQ(ExpectedFrameCount(entry.duration, entry.interval), entry.frames)

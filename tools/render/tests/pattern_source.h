@@ -4,8 +4,8 @@
 // end-of-stream. It stands in for the filter while the renderer's graph is tested.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,9 @@
 // PNG output decoded back through WIC gives the same pixels.
+#include "png_writer.h"
+
 #include <gtest/gtest.h>
 
 #include "com_support.h"
-#include "png_writer.h"
 #include "test_files.h"
 
 namespace molvane::render {

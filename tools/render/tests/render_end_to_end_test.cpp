@@ -39,7 +39,8 @@ RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) 
   RunResult run;
   const std::wstring log = folder.File(L"tool-output.txt");
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE output = CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  HANDLE output =
+      CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -48,7 +49,8 @@ RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) 
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   std::wstring command = L"\"" + ToolPath() + L"\" " + arguments;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process)) {
+  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                      &process)) {
     CloseHandle(output);
     ADD_FAILURE() << "cannot start " << Utf8(command);
     run.exitCode = ~0u;
@@ -95,7 +97,8 @@ std::vector<std::uint8_t> BottomUp(const Bitmap& bitmap) {
 
 // The four kinds, computed here from their definitions, for the frame whose media end is mediaEnd.
 std::vector<std::uint8_t> Expected(int kind, const std::vector<std::uint8_t>& from,
-                                   const std::vector<std::uint8_t>& to, long long mediaEnd, long long duration) {
+                                   const std::vector<std::uint8_t>& to, long long mediaEnd,
+                                   long long duration) {
   const double progress = double(mediaEnd) / double(duration);
   const double clamped = !(progress >= 0) ? 0.0 : progress > 1 ? 1.0 : progress;
   const int percent = static_cast<int>(clamped * 100.0);
@@ -103,10 +106,12 @@ std::vector<std::uint8_t> Expected(int kind, const std::vector<std::uint8_t>& fr
   for (std::size_t index = 0; index < kFrameBytes; ++index) {
     switch (kind) {
       case 0:
-        out[index] = percent < 50 ? from[index] * (100 - 2 * percent) / 100 : to[index] * (2 * percent - 100) / 100;
+        out[index] =
+            percent < 50 ? from[index] * (100 - 2 * percent) / 100 : to[index] * (2 * percent - 100) / 100;
         break;
       case 1:
-        out[index] = static_cast<std::uint8_t>(to[index] * percent / 100 + from[index] * (100 - percent) / 100);
+        out[index] =
+            static_cast<std::uint8_t>(to[index] * percent / 100 + from[index] * (100 - percent) / 100);
         break;
       case 2:
         out[index] = progress >= 0.5 ? to[index] : from[index];
@@ -159,7 +164,8 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
     EXPECT_DOUBLE_EQ(double(file.rate) / file.scale, 25.0);
     ASSERT_EQ(file.frames.size(), 6u);
     for (int n = 0; n < 6; ++n) {
-      EXPECT_TRUE(file.frames[n] == Expected(kind, from, to, (n + 1) * kInterval, kDuration)) << "frame " << n;
+      EXPECT_TRUE(file.frames[n] == Expected(kind, from, to, (n + 1) * kInterval, kDuration))
+          << "frame " << n;
     }
     DeleteFileW(avi.c_str());
   }
@@ -167,9 +173,9 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
 
 TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
   const std::wstring frames = folder_.File(L"frames"), sheet = folder_.File(L"sheet.png");
-  const RunResult run = RunTool(Pictures() + L" --duration 0.2 --frames " + Quoted(frames) + L" --sheet " +
-                                    Quoted(sheet) + L" --graph",
-                                folder_);
+  const RunResult run = RunTool(
+      Pictures() + L" --duration 0.2 --frames " + Quoted(frames) + L" --sheet " + Quoted(sheet) + L" --graph",
+      folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("filter \"Molvane\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\"A Transition Stream!\""), std::string::npos) << run.output;

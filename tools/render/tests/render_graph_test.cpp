@@ -1,6 +1,8 @@
 // The renderer's graph and outputs, run for real through Wine's Sample Grabber, AVI Mux
 // and Null Renderer, with a stand-in source that pushes known frames the way the
 // Molvane filter does.
+#include "render_graph.h"
+
 #include <gtest/gtest.h>
 
 #include "avi_reader.h"
@@ -8,7 +10,6 @@
 #include "graph_report.h"
 #include "outputs.h"
 #include "pattern_source.h"
-#include "render_graph.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -99,7 +100,8 @@ TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
   EXPECT_EQ(folder_.List(), std::vector<std::wstring>{L"transition.avi"}) << "no temporary file left";
 
   EXPECT_NE(description.find("filter \"AVI Mux\""), std::string::npos) << description;
-  EXPECT_NE(description.find("Video / RGB24 / VideoInfo, 320 x 240, 24 bits"), std::string::npos) << description;
+  EXPECT_NE(description.find("Video / RGB24 / VideoInfo, 320 x 240, 24 bits"), std::string::npos)
+      << description;
   EXPECT_NE(description.find("-> \"File Sink\".\"In\""), std::string::npos) << description;
   EXPECT_NE(description.find("buffer(s) of 230400 bytes"), std::string::npos) << description;
 }
@@ -112,7 +114,8 @@ TEST_F(RenderGraphRun, FramesAndSheetThroughTheNullRenderer) {
   const std::vector<Frame> expected = Pattern(kFrames);
   for (int index = 0; index < kFrames; ++index) {
     Bitmap decoded;
-    ASSERT_EQ(DecodePicture(RenderOutputs::FramePath(options.framesDirectory, index), &decoded), S_OK) << index;
+    ASSERT_EQ(DecodePicture(RenderOutputs::FramePath(options.framesDirectory, index), &decoded), S_OK)
+        << index;
     EXPECT_EQ(decoded.width, kFrameWidth);
     EXPECT_EQ(decoded.height, kFrameHeight);
     EXPECT_TRUE(FrameFromBitmap(decoded) == expected[index]) << "frame " << index;

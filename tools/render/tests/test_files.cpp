@@ -63,7 +63,9 @@ ComPtr<IWICImagingFactory> Wic() {
   return factory;
 }
 
-bool FileExists(const std::wstring& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileExists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 HRESULT EncodePicture(const std::wstring& path, REFGUID container, const render::Bitmap& bitmap) {
   ComPtr<IWICImagingFactory> factory = Wic();

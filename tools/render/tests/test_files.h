@@ -2,8 +2,8 @@
 // fixtures and decoding of outputs.
 #pragma once
 
-#include <windows.h>
 #include <wincodec.h>
+#include <windows.h>
 #include <wrl/client.h>
 
 #include <string>
