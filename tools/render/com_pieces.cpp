@@ -29,6 +29,30 @@ HRESULT CopyTypeContents(const AM_MEDIA_TYPE& source, AM_MEDIA_TYPE* target) {
   return S_OK;
 }
 
+HRESULT DescribePin(IBaseFilter* filter, PIN_DIRECTION direction, const wchar_t* name, PIN_INFO* info) {
+  if (info == nullptr) return E_POINTER;
+  info->pFilter = filter;
+  filter->AddRef();
+  info->dir = direction;
+  lstrcpynW(info->achName, name, MAX_PIN_NAME);
+  return S_OK;
+}
+
+HRESULT PinDirection(PIN_DIRECTION direction, PIN_DIRECTION* out) {
+  if (out == nullptr) return E_POINTER;
+  *out = direction;
+  return S_OK;
+}
+
+HRESULT PinId(const wchar_t* name, LPWSTR* id) {
+  if (id == nullptr) return E_POINTER;
+  const size_t bytes = (lstrlenW(name) + 1) * sizeof(wchar_t);
+  *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+  if (*id == nullptr) return E_OUTOFMEMORY;
+  CopyMemory(*id, name, bytes);
+  return S_OK;
+}
+
 SinglePinEnumerator::SinglePinEnumerator(IPin* pin, ULONG position) : pin_(pin), position_(position) {
   pin_->AddRef();
 }

@@ -23,6 +23,11 @@ class Locked {
 HRESULT CopyTypeContents(const AM_MEDIA_TYPE& source, AM_MEDIA_TYPE* target);
 void FreeTypeContents(AM_MEDIA_TYPE* type);
 
+// The three pin identity queries, for a pin whose id and name are the same text.
+HRESULT DescribePin(IBaseFilter* filter, PIN_DIRECTION direction, const wchar_t* name, PIN_INFO* info);
+HRESULT PinDirection(PIN_DIRECTION direction, PIN_DIRECTION* out);
+HRESULT PinId(const wchar_t* name, LPWSTR* id);  // a copy on the COM task allocator
+
 // Enumerates one pin, starting at position 0 or 1 (past the end).
 class SinglePinEnumerator final : public IEnumPins {
  public:

@@ -40,7 +40,7 @@ class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public 
     Locked locked(&lock_);
     if (connected_ != nullptr) return VFW_E_ALREADY_CONNECTED;
     FILTER_STATE state = State_Stopped;
-    filter_->GetState(0, &state);
+    static_cast<IBaseFilter*>(filter_)->GetState(0, &state);
     if (state != State_Stopped) return VFW_E_NOT_STOPPED;
     if (QueryAccept(type) != S_OK) return VFW_E_TYPE_NOT_ACCEPTED;
     HRESULT result = CopyTypeContents(*type, &type_);
@@ -75,26 +75,12 @@ class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public 
     return CopyTypeContents(type_, type);
   }
   STDMETHODIMP QueryPinInfo(PIN_INFO* info) override {
-    if (info == nullptr) return E_POINTER;
-    info->pFilter = filter_;
-    filter_->AddRef();
-    info->dir = PINDIR_INPUT;
-    lstrcpynW(info->achName, kFileSinkPinName, MAX_PIN_NAME);
-    return S_OK;
+    return DescribePin(filter_, PINDIR_INPUT, kFileSinkPinName, info);
   }
   STDMETHODIMP QueryDirection(PIN_DIRECTION* direction) override {
-    if (direction == nullptr) return E_POINTER;
-    *direction = PINDIR_INPUT;
-    return S_OK;
+    return PinDirection(PINDIR_INPUT, direction);
   }
-  STDMETHODIMP QueryId(LPWSTR* id) override {
-    if (id == nullptr) return E_POINTER;
-    const size_t bytes = (lstrlenW(kFileSinkPinName) + 1) * sizeof(wchar_t);
-    *id = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
-    if (*id == nullptr) return E_OUTOFMEMORY;
-    CopyMemory(*id, kFileSinkPinName, bytes);
-    return S_OK;
-  }
+  STDMETHODIMP QueryId(LPWSTR* id) override { return PinId(kFileSinkPinName, id); }
   // Bytes of any kind go to the file; what makes sense as a file is a stream type.
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* type) override {
     if (type == nullptr) return E_POINTER;
@@ -199,13 +185,9 @@ class FileSinkFilter::InputPin final : public IPin, public IMemInputPin, public 
   AM_MEDIA_TYPE type_ = {};
 };
 
-FileSinkFilter::FileSinkFilter() : pin_(nullptr) { InitializeCriticalSection(&lock_); }
+FileSinkFilter::FileSinkFilter() : OnePinFilter(kFileSinkClassId, kFileSinkPinName) {}
 
-FileSinkFilter::~FileSinkFilter() {
-  delete pin_;
-  if (clock_ != nullptr) clock_->Release();
-  DeleteCriticalSection(&lock_);
-}
+FileSinkFilter::~FileSinkFilter() { delete pin_; }
 
 HRESULT FileSinkFilter::Create(const std::wstring& path, FileSinkFilter** filter) {
   if (filter == nullptr) return E_POINTER;
@@ -222,122 +204,18 @@ HRESULT FileSinkFilter::Create(const std::wstring& path, FileSinkFilter** filter
   return S_OK;
 }
 
-STDMETHODIMP FileSinkFilter::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter) {
-    *object = static_cast<IBaseFilter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
+IPin* FileSinkFilter::Pin() { return static_cast<IPin*>(pin_); }
 
-STDMETHODIMP_(ULONG) FileSinkFilter::AddRef() { return InterlockedIncrement(&references_); }
-
-STDMETHODIMP_(ULONG) FileSinkFilter::Release() {
-  const LONG left = InterlockedDecrement(&references_);
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP FileSinkFilter::GetClassID(CLSID* classId) {
-  if (classId == nullptr) return E_POINTER;
-  *classId = kFileSinkClassId;
+HRESULT FileSinkFilter::OnPauseFromStopped() {
+  InterlockedExchange(&endOfStream_, 0);
   return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::Stop() {
-  Locked locked(&lock_);
-  state_ = State_Stopped;
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::Pause() {
-  Locked locked(&lock_);
-  if (state_ == State_Stopped) InterlockedExchange(&endOfStream_, 0);
-  state_ = State_Paused;
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::Run(REFERENCE_TIME) {
-  Locked locked(&lock_);
-  if (state_ == State_Stopped) InterlockedExchange(&endOfStream_, 0);
-  state_ = State_Running;
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::GetState(DWORD, FILTER_STATE* state) {
-  if (state == nullptr) return E_POINTER;
-  Locked locked(&lock_);
-  *state = state_;
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::SetSyncSource(IReferenceClock* clock) {
-  Locked locked(&lock_);
-  if (clock != nullptr) clock->AddRef();
-  if (clock_ != nullptr) clock_->Release();
-  clock_ = clock;
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::GetSyncSource(IReferenceClock** clock) {
-  if (clock == nullptr) return E_POINTER;
-  Locked locked(&lock_);
-  *clock = clock_;
-  if (clock_ != nullptr) clock_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::EnumPins(IEnumPins** pins) {
-  if (pins == nullptr) return E_POINTER;
-  *pins = new (std::nothrow) SinglePinEnumerator(static_cast<IPin*>(pin_), 0);
-  return *pins == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::FindPin(LPCWSTR id, IPin** pin) {
-  if (id == nullptr || pin == nullptr) return E_POINTER;
-  *pin = nullptr;
-  if (lstrcmpW(id, kFileSinkPinName) != 0) return VFW_E_NOT_FOUND;
-  *pin = static_cast<IPin*>(pin_);
-  (*pin)->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::QueryFilterInfo(FILTER_INFO* info) {
-  if (info == nullptr) return E_POINTER;
-  Locked locked(&lock_);
-  lstrcpynW(info->achName, name_.c_str(), MAX_FILTER_NAME);
-  info->pGraph = graph_;
-  if (graph_ != nullptr) graph_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-  Locked locked(&lock_);
-  graph_ = graph;
-  name_ = name != nullptr ? name : L"";
-  return S_OK;
-}
-
-STDMETHODIMP FileSinkFilter::QueryVendorInfo(LPWSTR* vendorInfo) {
-  if (vendorInfo == nullptr) return E_POINTER;
-  *vendorInfo = nullptr;
-  return E_NOTIMPL;
 }
 
 // A sink is where the stream ends: the graph counts our EC_COMPLETE towards its own.
 void FileSinkFilter::SignalEndOfStream() {
   InterlockedExchange(&endOfStream_, 1);
-  IMediaEventSink* events = nullptr;
-  {
-    Locked locked(&lock_);
-    if (graph_ == nullptr ||
-        FAILED(graph_->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&events)))) {
-      return;
-    }
-  }
+  IMediaEventSink* events = EventSink();
+  if (events == nullptr) return;
   events->Notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));
   events->Release();
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "file_stream.h"
+#include "one_pin_filter.h"
 
 namespace molvane::render {
 
@@ -18,7 +19,7 @@ constexpr CLSID kFileSinkClassId = {
     0x0abc9149, 0xf30d, 0x43de, {0x85, 0xd0, 0x74, 0x52, 0x5a, 0x0e, 0x0f, 0x75}};
 constexpr const wchar_t* kFileSinkPinName = L"In";
 
-class FileSinkFilter final : public IBaseFilter {
+class FileSinkFilter final : public OnePinFilter {
  public:
   // Creates the filter with the file opened (created or truncated) at path; one reference.
   static HRESULT Create(const std::wstring& path, FileSinkFilter** filter);
@@ -27,41 +28,17 @@ class FileSinkFilter final : public IBaseFilter {
   FileStream& Stream() { return stream_; }
   bool EndOfStreamReceived() const { return endOfStream_ != 0; }
 
-  // IUnknown
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  // IPersist
-  STDMETHODIMP GetClassID(CLSID* classId) override;
-  // IMediaFilter
-  STDMETHODIMP Stop() override;
-  STDMETHODIMP Pause() override;
-  STDMETHODIMP Run(REFERENCE_TIME start) override;
-  STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
-  STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-  STDMETHODIMP GetSyncSource(IReferenceClock** clock) override;
-  // IBaseFilter
-  STDMETHODIMP EnumPins(IEnumPins** pins) override;
-  STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override;
-  STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override;
-  STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-  STDMETHODIMP QueryVendorInfo(LPWSTR* vendorInfo) override;
-
  private:
   class InputPin;
   FileSinkFilter();
-  ~FileSinkFilter();
+  ~FileSinkFilter() override;
+  IPin* Pin() override;
+  HRESULT OnPauseFromStopped() override;
   void SignalEndOfStream();
 
-  LONG references_ = 1;
-  CRITICAL_SECTION lock_;  // state, clock, graph
-  FILTER_STATE state_ = State_Stopped;
-  IReferenceClock* clock_ = nullptr;
-  IFilterGraph* graph_ = nullptr;  // not held: the graph holds us
-  std::wstring name_;
   LONG endOfStream_ = 0;
   FileStream stream_;
-  InputPin* pin_;
+  InputPin* pin_ = nullptr;
 };
 
 }  // namespace molvane::render

@@ -128,38 +128,59 @@ TEST_F(PictureLoading, FramesAreBottomUpBlueGreenRed) {
   EXPECT_EQ(Frame(picture.pixels.begin(), picture.pixels.end()), BitmapFromFrame(frame.data()).pixels);
 }
 
-TEST_F(PictureLoading, LetterboxKeepsTheWholePictureWithBlackBars) {
+TEST_F(PictureLoading, EachFitPlacesTheBandsWhereItShould) {
+  // 640 x 240, four bands of 160: letterbox gives all four at 320 x 120 with 60 black rows
+  // above and below, crop the middle two filling the frame, stretch all four filling it.
+  constexpr Color kBlack = {0, 0, 0};
+  const struct {
+    FitMode fit;
+    const char* name;
+    struct {
+      int x, y;
+      Color color;
+    } points[8];
+  } cases[] = {
+      {FitMode::Letterbox,
+       "letterbox",
+       {{0, 0, kBlack},
+        {319, 59, kBlack},
+        {100, 180, kBlack},
+        {319, 239, kBlack},
+        {40, 120, kRed},
+        {120, 61, kGreen},
+        {200, 178, kBlue},
+        {280, 120, kWhite}}},
+      {FitMode::Crop,
+       "crop",
+       {{0, 0, kGreen},
+        {150, 239, kGreen},
+        {170, 0, kBlue},
+        {319, 239, kBlue},
+        {40, 120, kGreen},
+        {120, 61, kGreen},
+        {200, 178, kBlue},
+        {280, 120, kBlue}}},
+      {FitMode::Stretch,
+       "stretch",
+       {{0, 0, kRed},
+        {120, 239, kGreen},
+        {200, 120, kBlue},
+        {319, 0, kWhite},
+        {40, 120, kRed},
+        {120, 61, kGreen},
+        {200, 178, kBlue},
+        {280, 120, kWhite}}},
+  };
+  const Bitmap picture = Bands(640, 240, {kRed, kGreen, kBlue, kWhite});
   TemporaryFolder folder;
-  // 640 x 240, four bands: fits as 320 x 120 with 60 black rows above and below.
-  const Frame frame = Fit(Bands(640, 240, {kRed, kGreen, kBlue, kWhite}), FitMode::Letterbox, folder);
-  for (int x : {0, 100, 319}) {
-    ExpectNear(At(frame, x, 0), {0, 0, 0}, 0, "top bar");
-    ExpectNear(At(frame, x, 59), {0, 0, 0}, 0, "top bar");
-    ExpectNear(At(frame, x, 180), {0, 0, 0}, 0, "bottom bar");
-    ExpectNear(At(frame, x, 239), {0, 0, 0}, 0, "bottom bar");
+  for (const auto& entry : cases) {
+    const Frame frame = Fit(picture, entry.fit, folder);
+    for (const auto& point : entry.points) {
+      const bool bar = point.color.blue == 0 && point.color.green == 0 && point.color.red == 0;
+      ExpectNear(At(frame, point.x, point.y), point.color, bar ? 0 : 2,
+                 std::string(entry.name) + " at " + std::to_string(point.x) + "," + std::to_string(point.y));
+    }
   }
-  ExpectNear(At(frame, 40, 120), kRed, 2, "band 1");
-  ExpectNear(At(frame, 120, 61), kGreen, 2, "band 2");
-  ExpectNear(At(frame, 200, 178), kBlue, 2, "band 3");
-  ExpectNear(At(frame, 280, 120), kWhite, 2, "band 4");
-}
-
-TEST_F(PictureLoading, CropFillsTheFrameWithTheMiddle) {
-  TemporaryFolder folder;
-  const Frame frame = Fit(Bands(640, 240, {kRed, kGreen, kBlue, kWhite}), FitMode::Crop, folder);
-  ExpectNear(At(frame, 0, 0), kGreen, 2, "left edge is band 2");
-  ExpectNear(At(frame, 150, 239), kGreen, 2, "band 2");
-  ExpectNear(At(frame, 170, 0), kBlue, 2, "band 3");
-  ExpectNear(At(frame, 319, 239), kBlue, 2, "right edge is band 3");
-}
-
-TEST_F(PictureLoading, StretchFillsTheFrameWithAllOfIt) {
-  TemporaryFolder folder;
-  const Frame frame = Fit(Bands(640, 240, {kRed, kGreen, kBlue, kWhite}), FitMode::Stretch, folder);
-  ExpectNear(At(frame, 0, 0), kRed, 2, "band 1");
-  ExpectNear(At(frame, 120, 239), kGreen, 2, "band 2");
-  ExpectNear(At(frame, 200, 120), kBlue, 2, "band 3");
-  ExpectNear(At(frame, 319, 0), kWhite, 2, "band 4");
 }
 
 TEST_F(PictureLoading, DownscalingAveragesRatherThanPicksPixels) {

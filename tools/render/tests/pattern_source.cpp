@@ -7,10 +7,13 @@
 namespace molvane::testing {
 
 using render::CopyTypeContents;
+using render::DescribePin;
 using render::FreeTypeContents;
-using render::Locked;
+using render::PinDirection;
+using render::PinId;
 
 constexpr long kFrameBytes = 320 * 240 * 3;
+constexpr DWORD kStopTimeoutMilliseconds = 10000;
 
 class PatternSource::OutputPin final : public IPin {
  public:
@@ -101,25 +104,12 @@ class PatternSource::OutputPin final : public IPin {
     return CopyTypeContents(type_, type);
   }
   STDMETHODIMP QueryPinInfo(PIN_INFO* info) override {
-    if (info == nullptr) return E_POINTER;
-    info->pFilter = filter_;
-    filter_->AddRef();
-    info->dir = PINDIR_OUTPUT;
-    lstrcpynW(info->achName, L"Out", MAX_PIN_NAME);
-    return S_OK;
+    return DescribePin(filter_, PINDIR_OUTPUT, L"Out", info);
   }
   STDMETHODIMP QueryDirection(PIN_DIRECTION* direction) override {
-    if (direction == nullptr) return E_POINTER;
-    *direction = PINDIR_OUTPUT;
-    return S_OK;
+    return PinDirection(PINDIR_OUTPUT, direction);
   }
-  STDMETHODIMP QueryId(LPWSTR* id) override {
-    if (id == nullptr) return E_POINTER;
-    *id = static_cast<LPWSTR>(CoTaskMemAlloc(4 * sizeof(WCHAR)));
-    if (*id == nullptr) return E_OUTOFMEMORY;
-    CopyMemory(*id, L"Out", 4 * sizeof(WCHAR));
-    return S_OK;
-  }
+  STDMETHODIMP QueryId(LPWSTR* id) override { return PinId(L"Out", id); }
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* type) override {
     if (type == nullptr) return E_POINTER;
     return type->majortype == MEDIATYPE_Video && type->subtype == MEDIASUBTYPE_RGB24 ? S_OK : S_FALSE;
@@ -145,40 +135,17 @@ class PatternSource::OutputPin final : public IPin {
 };
 
 PatternSource::PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFERENCE_TIME interval)
-    : frames_(std::move(frames)), interval_(interval), pin_(new OutputPin(this, interval)) {
-  InitializeCriticalSection(&lock_);
-}
+    : OnePinFilter(GUID_NULL, L"Out"),
+      frames_(std::move(frames)),
+      interval_(interval),
+      pin_(new OutputPin(this, interval)) {}
 
 PatternSource::~PatternSource() {
-  Stop();
+  OnStop();
   delete pin_;
-  DeleteCriticalSection(&lock_);
 }
 
-STDMETHODIMP PatternSource::QueryInterface(REFIID iid, void** object) {
-  if (object == nullptr) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IPersist || iid == IID_IMediaFilter || iid == IID_IBaseFilter) {
-    *object = static_cast<IBaseFilter*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-STDMETHODIMP_(ULONG) PatternSource::AddRef() { return InterlockedIncrement(&references_); }
-
-STDMETHODIMP_(ULONG) PatternSource::Release() {
-  const LONG left = InterlockedDecrement(&references_);
-  if (left == 0) delete this;
-  return left;
-}
-
-STDMETHODIMP PatternSource::GetClassID(CLSID* classId) {
-  if (classId == nullptr) return E_POINTER;
-  *classId = GUID_NULL;
-  return S_OK;
-}
+IPin* PatternSource::Pin() { return pin_; }
 
 DWORD WINAPI PatternSource::Push(void* context) {
   PatternSource* source = static_cast<PatternSource*>(context);
@@ -201,91 +168,22 @@ DWORD WINAPI PatternSource::Push(void* context) {
   return 0;
 }
 
-STDMETHODIMP PatternSource::Stop() {
-  HANDLE worker = nullptr;
-  {
-    Locked locked(&lock_);
-    if (state_ != State_Stopped && pin_->Allocator() != nullptr) pin_->Allocator()->Decommit();
-    state_ = State_Stopped;
-    worker = worker_;
-    worker_ = nullptr;
-  }
-  if (worker != nullptr) {
-    WaitForSingleObject(worker, INFINITE);
-    CloseHandle(worker);
-  }
-  return S_OK;
+// Decommitting wakes a worker waiting for a buffer; one in Receive returns once downstream stops.
+HRESULT PatternSource::OnStop() {
+  if (worker_ == nullptr) return S_OK;
+  pin_->Allocator()->Decommit();
+  const bool ended = WaitForSingleObject(worker_, kStopTimeoutMilliseconds) == WAIT_OBJECT_0;
+  CloseHandle(worker_);
+  worker_ = nullptr;
+  return ended ? S_OK : VFW_E_TIMEOUT;
 }
 
-STDMETHODIMP PatternSource::Pause() {
-  Locked locked(&lock_);
-  if (state_ == State_Stopped && pin_->Peer() != nullptr) {
-    HRESULT result = pin_->Allocator()->Commit();
-    if (FAILED(result)) return result;
-    worker_ = CreateThread(nullptr, 0, Push, this, 0, nullptr);
-    if (worker_ == nullptr) return HRESULT_FROM_WIN32(GetLastError());
-  }
-  state_ = State_Paused;
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::Run(REFERENCE_TIME) {
-  if (state_ == State_Stopped) {
-    HRESULT result = Pause();
-    if (FAILED(result)) return result;
-  }
-  Locked locked(&lock_);
-  state_ = State_Running;
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::GetState(DWORD, FILTER_STATE* state) {
-  if (state == nullptr) return E_POINTER;
-  *state = state_;
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::SetSyncSource(IReferenceClock*) { return S_OK; }
-
-STDMETHODIMP PatternSource::GetSyncSource(IReferenceClock** clock) {
-  if (clock == nullptr) return E_POINTER;
-  *clock = nullptr;
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::EnumPins(IEnumPins** pins) {
-  if (pins == nullptr) return E_POINTER;
-  *pins = new (std::nothrow) render::SinglePinEnumerator(pin_, 0);
-  return *pins == nullptr ? E_OUTOFMEMORY : S_OK;
-}
-
-STDMETHODIMP PatternSource::FindPin(LPCWSTR id, IPin** pin) {
-  if (id == nullptr || pin == nullptr) return E_POINTER;
-  *pin = nullptr;
-  if (lstrcmpW(id, L"Out") != 0) return VFW_E_NOT_FOUND;
-  *pin = pin_;
-  pin_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::QueryFilterInfo(FILTER_INFO* info) {
-  if (info == nullptr) return E_POINTER;
-  lstrcpynW(info->achName, name_, MAX_FILTER_NAME);
-  info->pGraph = graph_;
-  if (graph_ != nullptr) graph_->AddRef();
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
-  graph_ = graph;
-  lstrcpynW(name_, name != nullptr ? name : L"", MAX_FILTER_NAME);
-  return S_OK;
-}
-
-STDMETHODIMP PatternSource::QueryVendorInfo(LPWSTR* vendorInfo) {
-  if (vendorInfo == nullptr) return E_POINTER;
-  *vendorInfo = nullptr;
-  return E_NOTIMPL;
+HRESULT PatternSource::OnPauseFromStopped() {
+  if (pin_->Peer() == nullptr) return S_OK;
+  HRESULT result = pin_->Allocator()->Commit();
+  if (FAILED(result)) return result;
+  worker_ = CreateThread(nullptr, 0, Push, this, 0, nullptr);
+  return worker_ == nullptr ? HRESULT_FROM_WIN32(GetLastError()) : S_OK;
 }
 
 }  // namespace molvane::testing

@@ -10,42 +10,26 @@
 #include <cstdint>
 #include <vector>
 
+#include "one_pin_filter.h"
+
 namespace molvane::testing {
 
-class PatternSource final : public IBaseFilter {
+class PatternSource final : public render::OnePinFilter {
  public:
   // Starts with one reference.
   PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFERENCE_TIME interval);
 
-  STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
-  STDMETHODIMP_(ULONG) AddRef() override;
-  STDMETHODIMP_(ULONG) Release() override;
-  STDMETHODIMP GetClassID(CLSID* classId) override;
-  STDMETHODIMP Stop() override;
-  STDMETHODIMP Pause() override;
-  STDMETHODIMP Run(REFERENCE_TIME start) override;
-  STDMETHODIMP GetState(DWORD timeout, FILTER_STATE* state) override;
-  STDMETHODIMP SetSyncSource(IReferenceClock* clock) override;
-  STDMETHODIMP GetSyncSource(IReferenceClock** clock) override;
-  STDMETHODIMP EnumPins(IEnumPins** pins) override;
-  STDMETHODIMP FindPin(LPCWSTR id, IPin** pin) override;
-  STDMETHODIMP QueryFilterInfo(FILTER_INFO* info) override;
-  STDMETHODIMP JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
-  STDMETHODIMP QueryVendorInfo(LPWSTR* vendorInfo) override;
-
  private:
   class OutputPin;
-  ~PatternSource();
+  ~PatternSource() override;
+  IPin* Pin() override;
+  HRESULT OnStop() override;
+  HRESULT OnPauseFromStopped() override;
   static DWORD WINAPI Push(void* source);
 
-  LONG references_ = 1;
-  CRITICAL_SECTION lock_;
-  FILTER_STATE state_ = State_Stopped;
-  IFilterGraph* graph_ = nullptr;
-  WCHAR name_[MAX_FILTER_NAME] = {};
   std::vector<std::vector<std::uint8_t>> frames_;
   REFERENCE_TIME interval_;
-  HANDLE worker_ = nullptr;
+  HANDLE worker_ = nullptr;  // touched only by the graph's thread, in state changes
   OutputPin* pin_;
 };
 

@@ -71,6 +71,15 @@ RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) 
   return run;
 }
 
+::testing::AssertionResult ReadAvi(const std::wstring& path, AviFile* file) {
+  std::vector<std::uint8_t> bytes;
+  if (!ReadWholeFile(Utf8(path), &bytes))
+    return ::testing::AssertionFailure() << "cannot read " << Utf8(path);
+  std::string problem;
+  if (!ParseAvi(bytes, file, &problem)) return ::testing::AssertionFailure() << problem;
+  return ::testing::AssertionSuccess();
+}
+
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
 // Two small deterministic pictures at the frame size, so no scaling touches them.
@@ -149,11 +158,8 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
                                       render::Wide(kinds[kind]) + L" --out " + Quoted(avi),
                                   folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
-    std::vector<std::uint8_t> bytes;
-    ASSERT_TRUE(ReadWholeFile(Utf8(avi), &bytes));
     AviFile file;
-    std::string problem;
-    ASSERT_TRUE(ParseAvi(bytes, &file, &problem)) << problem;
+    ASSERT_TRUE(ReadAvi(avi, &file));
     EXPECT_EQ(file.width, 320u);
     EXPECT_EQ(file.height, 240u);
     EXPECT_EQ(file.bitCount, 24);
@@ -198,11 +204,8 @@ TEST_F(RenderTool, BuiltInPicturesNeedNoInput) {
   const std::wstring avi = folder_.File(L"demo.avi");
   const RunResult run = RunTool(L"--out " + Quoted(avi), folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
-  std::vector<std::uint8_t> bytes;
-  ASSERT_TRUE(ReadWholeFile(Utf8(avi), &bytes));
   AviFile file;
-  std::string problem;
-  ASSERT_TRUE(ParseAvi(bytes, &file, &problem)) << problem;
+  ASSERT_TRUE(ReadAvi(avi, &file));
   EXPECT_EQ(file.frames.size(), 26u) << "one second at 40 ms";
   EXPECT_TRUE(file.frames.front() != file.frames.back()) << "the transition moves";
 }
