@@ -206,14 +206,8 @@ HRESULT FileSinkFilter::Create(const std::wstring& path, FileSinkFilter** filter
 
 IPin* FileSinkFilter::Pin() { return static_cast<IPin*>(pin_); }
 
-HRESULT FileSinkFilter::OnPauseFromStopped() {
-  InterlockedExchange(&endOfStream_, 0);
-  return S_OK;
-}
-
 // A sink is where the stream ends: the graph counts our EC_COMPLETE towards its own.
 void FileSinkFilter::SignalEndOfStream() {
-  InterlockedExchange(&endOfStream_, 1);
   IMediaEventSink* events = EventSink();
   if (events == nullptr) return;
   events->Notify(EC_COMPLETE, S_OK, reinterpret_cast<LONG_PTR>(static_cast<IBaseFilter*>(this)));

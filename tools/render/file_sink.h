@@ -26,17 +26,14 @@ class FileSinkFilter final : public OnePinFilter {
 
   // The file's storage, for closing it and reading what failed.
   FileStream& Stream() { return stream_; }
-  bool EndOfStreamReceived() const { return endOfStream_ != 0; }
 
  private:
   class InputPin;
   FileSinkFilter();
   ~FileSinkFilter() override;
   IPin* Pin() override;
-  HRESULT OnPauseFromStopped() override;
   void SignalEndOfStream();
 
-  LONG endOfStream_ = 0;
   FileStream stream_;
   InputPin* pin_ = nullptr;
 };
