@@ -1,0 +1,46 @@
+// The Sample Grabber's callback: counts the frames that pass and hands each one, with
+// its media start time, to a consumer (PNG files, the contact sheet).
+#pragma once
+
+#include <dshow.h>
+#include <qedit.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+
+namespace molvane::render {
+
+// {C1F400A0-3F08-11D3-9F0B-006008039E37}
+constexpr CLSID kSampleGrabberClassId = {
+    0xc1f400a0, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+// {C1F400A4-3F08-11D3-9F0B-006008039E37}
+constexpr CLSID kNullRendererClassId = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+
+class FrameTap final : public ISampleGrabberCB {
+ public:
+  // Called on the streaming thread for every frame, in order; a failure is kept and
+  // reported after the run (the frame still passes on downstream).
+  using Consumer = std::function<HRESULT(int index, long long mediaStart, const std::uint8_t* frame)>;
+
+  // Starts with one reference.
+  explicit FrameTap(Consumer consumer) : consumer_(std::move(consumer)) {}
+
+  int FramesSeen() const { return static_cast<int>(framesSeen_); }
+  HRESULT FirstFailure() const { return firstFailure_; }
+
+  STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
+  STDMETHODIMP_(ULONG) AddRef() override;
+  STDMETHODIMP_(ULONG) Release() override;
+  STDMETHODIMP SampleCB(double sampleTime, IMediaSample* sample) override;
+  STDMETHODIMP BufferCB(double sampleTime, BYTE* buffer, long length) override;
+
+ private:
+  LONG references_ = 1;
+  Consumer consumer_;
+  volatile LONG framesSeen_ = 0;
+  HRESULT firstFailure_ = S_OK;
+};
+
+}  // namespace molvane::render

@@ -1,0 +1,142 @@
+// molvane-render: renders a transition between two pictures through the Molvane filter
+// in a DirectShow graph, into an AVI file, PNG frames and a contact sheet.
+#include <dshow.h>
+#include <wincodec.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <cstdio>
+#include <string>
+
+#include "builtin_pictures.h"
+#include "filter_loader.h"
+#include "graph_report.h"
+#include "images.h"
+#include "molvane.h"
+#include "options.h"
+#include "outputs.h"
+#include "render_graph.h"
+#include "text.h"
+
+using Microsoft::WRL::ComPtr;
+using namespace molvane::render;
+
+namespace {
+
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+int Fail(const std::string& message, int code = kExitFailure) {
+  std::fprintf(stderr, "molvane-render: %s\n", message.c_str());
+  return code;
+}
+
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
+// Hands the settings to the filter, whose refusals are the user's to see.
+bool Configure(ITransitionControl* control, const RenderOptions& options, const Frame& from, const Frame& to,
+               std::string* error) {
+  HRESULT result = control->SetImages(from.data(), to.data());
+  if (FAILED(result)) {
+    *error = "the filter cannot take the pictures: " + DescribeResult(result);
+    return false;
+  }
+  control->SetTransitionType(options.kind);
+  result = control->SetDuration(options.durationSeconds);
+  if (FAILED(result)) {
+    *error = "the filter refused --duration " + Number(options.durationSeconds) +
+             ": a duration is a finite number of seconds, 0 or more (" + DescribeResult(result) + ")";
+    return false;
+  }
+  result = control->SetFrameInterval(options.intervalSeconds);
+  if (FAILED(result)) {
+    *error = "the filter refused --interval " + Number(options.intervalSeconds) +
+             ": an interval is 0.001 to 10 seconds (" + DescribeResult(result) + ")";
+    return false;
+  }
+  return true;
+}
+
+int Render(const RenderOptions& options) {
+  ComPtr<IWICImagingFactory> factory;
+  HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_IWICImagingFactory, &factory);
+  if (FAILED(result))
+    return Fail("the Windows Imaging Component is not available: " + DescribeResult(result));
+
+  std::string error;
+  Frame from, to;
+  if (options.fromPath.empty()) {
+    from = BuiltinFromPicture();
+    to = BuiltinToPicture();
+  } else if (FAILED(LoadPicture(factory.Get(), options.fromPath, options.fit, &from, &error)) ||
+             FAILED(LoadPicture(factory.Get(), options.toPath, options.fit, &to, &error))) {
+    return Fail(error);
+  }
+
+  ComPtr<IBaseFilter> filter;
+  std::string origin;
+  if (FAILED(CreateMolvaneFilter(&filter, &origin, &error))) return Fail(error);
+  ComPtr<ITransitionControl> control;
+  // Queried by its identifier: the public header declares no __uuidof for the interface.
+  if (FAILED(result = filter->QueryInterface(IID_ITransitionControl, &control))) {
+    return Fail("the filter does not answer ITransitionControl: " + DescribeResult(result));
+  }
+  if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
+
+  const int expectedFrames = ExpectedFrameCount(options.durationSeconds, options.intervalSeconds);
+  RenderOutputs outputs(factory.Get(), options, expectedFrames);
+  if (FAILED(outputs.Open(&error))) return Fail(error);
+
+  FrameTap* tap = new FrameTap([&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
+    return outputs.TakeFrame(index, mediaStart, frame);
+  });
+  ComPtr<FrameTap> tapHolder;
+  tapHolder.Attach(tap);
+  {
+    RenderGraph graph;
+    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error))) return Fail(error);
+    if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
+    ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
+    if (FAILED(graph.Run(tap, &progress, &error))) return Fail(error);
+  }
+  if (FAILED(tap->FirstFailure())) {
+    return Fail("cannot write the frames into '" + Utf8(options.framesDirectory) +
+                "': " + DescribeResult(tap->FirstFailure()));
+  }
+  if (FAILED(outputs.Commit(&error))) return Fail(error);
+
+  const int frames = tap->FramesSeen();
+  const char* kindName = KindName(options.kind);
+  std::printf("rendered %d frames of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
+              kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
+              Number(options.durationSeconds).c_str(), Number(options.intervalSeconds).c_str(),
+              origin.c_str());
+  if (!options.outPath.empty())
+    std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
+  if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
+  if (!options.framesDirectory.empty()) {
+    std::printf("  frames: %s\\frame-0000.png ...\n", Utf8(options.framesDirectory).c_str());
+  }
+  return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  RenderOptions options;
+  std::string error;
+  if (!ParseOptions(argc - 1, argv + 1, &options, &error)) return Fail(error, kExitUsage);
+  if (options.showHelp) {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("COM cannot be initialised");
+  const int status = Render(options);
+  CoUninitialize();
+  return status;
+}

@@ -1,0 +1,225 @@
+#include "render_graph.h"
+
+#include "text.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace molvane::render {
+namespace {
+
+std::string FilterName(IBaseFilter* filter) {
+  FILTER_INFO info = {};
+  if (FAILED(filter->QueryFilterInfo(&info))) return "?";
+  if (info.pGraph != nullptr) info.pGraph->Release();
+  return Utf8(info.achName);
+}
+
+// Wine's Sample Grabber passes its upstream samples through without setting up the
+// allocator its downstream pin offered; the mux still commits that allocator when it
+// pauses, and a never-sized allocator fails with VFW_E_BADALIGN. Size it as the
+// connection needs when nobody has (on Windows the grabber already did, and this
+// changes nothing).
+HRESULT SizeUnsetAllocator(IPin* input) {
+  Microsoft::WRL::ComPtr<IMemInputPin> memoryPin;
+  Microsoft::WRL::ComPtr<IMemAllocator> allocator;
+  ALLOCATOR_PROPERTIES properties = {};
+  if (FAILED(input->QueryInterface(IID_IMemInputPin, &memoryPin)) ||
+      FAILED(memoryPin->GetAllocator(&allocator)) || FAILED(allocator->GetProperties(&properties)) ||
+      properties.cbAlign != 0) {
+    return S_FALSE;
+  }
+  AM_MEDIA_TYPE type = {};
+  HRESULT result = input->ConnectionMediaType(&type);
+  if (FAILED(result)) return result;
+  ALLOCATOR_PROPERTIES wanted = {1, static_cast<long>(type.lSampleSize), 1, 0}, granted = {};
+  CoTaskMemFree(type.pbFormat);
+  if (type.pUnk != nullptr) type.pUnk->Release();
+  return allocator->SetProperties(&wanted, &granted);
+}
+
+}  // namespace
+
+HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
+  *pin = nullptr;
+  ComPtr<IEnumPins> pins;
+  HRESULT result = filter->EnumPins(&pins);
+  if (FAILED(result)) return result;
+  for (ComPtr<IPin> candidate; pins->Next(1, &candidate, nullptr) == S_OK;) {
+    PIN_DIRECTION candidateDirection;
+    ComPtr<IPin> peer;
+    if (SUCCEEDED(candidate->QueryDirection(&candidateDirection)) && candidateDirection == direction &&
+        candidate->ConnectedTo(&peer) == VFW_E_NOT_CONNECTED) {
+      *pin = candidate.Detach();
+      return S_OK;
+    }
+  }
+  return VFW_E_NOT_FOUND;
+}
+
+RenderGraph::~RenderGraph() { TearDown(); }
+
+// A filter that is not stopped never leaves the graph: stop each one directly first.
+void RenderGraph::TearDown() {
+  if (!graph_) return;
+  ComPtr<IMediaControl> control;
+  if (SUCCEEDED(graph_.As(&control))) control->Stop();
+  for (const ComPtr<IBaseFilter>& filter : filters_) filter->Stop();
+  for (const ComPtr<IBaseFilter>& filter : filters_) graph_->RemoveFilter(filter.Get());
+  filters_.clear();
+  terminal_.Reset();
+  graph_.Reset();
+}
+
+HRESULT RenderGraph::Add(IBaseFilter* filter, const wchar_t* name, std::string* error) {
+  HRESULT result = graph_->AddFilter(filter, name);
+  if (FAILED(result)) {
+    *error = "cannot add the " + Utf8(name) + " to the graph: " + DescribeResult(result);
+    return result;
+  }
+  filters_.emplace_back(filter);
+  return S_OK;
+}
+
+HRESULT RenderGraph::AddNew(REFCLSID classId, const wchar_t* name, ComPtr<IBaseFilter>* filter,
+                            std::string* error) {
+  HRESULT result = CoCreateInstance(classId, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                                    reinterpret_cast<void**>(filter->ReleaseAndGetAddressOf()));
+  if (FAILED(result)) {
+    *error = "the system's " + Utf8(name) + " is not available: " + DescribeResult(result);
+    return result;
+  }
+  return Add(filter->Get(), name, error);
+}
+
+HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* error,
+                             ComPtr<IPin>* connected) {
+  ComPtr<IPin> output, input;
+  HRESULT result = FindFreePin(from, PINDIR_OUTPUT, &output);
+  if (SUCCEEDED(result)) result = FindFreePin(to, PINDIR_INPUT, &input);
+  if (SUCCEEDED(result)) result = graph_->ConnectDirect(output.Get(), input.Get(), nullptr);
+  if (FAILED(result)) {
+    *error = "cannot connect the " + FilterName(from) + " to the " + FilterName(to) + ": " +
+             DescribeResult(result);
+  } else if (connected != nullptr) {
+    *connected = input;
+  }
+  return result;
+}
+
+HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error) {
+  HRESULT result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                                    reinterpret_cast<void**>(graph_.ReleaseAndGetAddressOf()));
+  if (FAILED(result)) {
+    *error = "the system's filter graph manager is not available: " + DescribeResult(result);
+    return result;
+  }
+  if (FAILED(result = Add(source, L"Molvane", error))) return result;
+
+  ComPtr<IBaseFilter> grabber;
+  if (FAILED(result = AddNew(kSampleGrabberClassId, L"Sample Grabber", &grabber, error))) return result;
+  ComPtr<ISampleGrabber> grabbing;
+  result = grabber.As(&grabbing);
+  AM_MEDIA_TYPE wanted = {};
+  wanted.majortype = MEDIATYPE_Video;
+  wanted.subtype = MEDIASUBTYPE_RGB24;
+  if (SUCCEEDED(result)) result = grabbing->SetMediaType(&wanted);
+  if (SUCCEEDED(result)) result = grabbing->SetBufferSamples(FALSE);
+  if (SUCCEEDED(result)) result = grabbing->SetOneShot(FALSE);
+  if (SUCCEEDED(result)) result = grabbing->SetCallback(tap, 0);
+  if (FAILED(result)) {
+    *error = "cannot set up the Sample Grabber: " + DescribeResult(result);
+    return result;
+  }
+
+  ComPtr<IBaseFilter> downstream;
+  if (sink != nullptr) {
+    if (FAILED(result = AddNew(CLSID_AviDest, L"AVI Mux", &downstream, error))) return result;
+    // The mux writes each frame as it comes only when fully interleaved.
+    ComPtr<IConfigInterleaving> interleaving;
+    result = downstream.As(&interleaving);
+    if (SUCCEEDED(result)) result = interleaving->put_Mode(INTERLEAVE_FULL);
+    if (FAILED(result)) {
+      *error = "cannot set the AVI Mux to full interleaving: " + DescribeResult(result);
+      return result;
+    }
+    if (FAILED(result = Add(sink, L"File Sink", error))) return result;
+    // The mux finds its allocator only once its output is connected.
+    if (FAILED(result = Connect(downstream.Get(), sink, error))) return result;
+  } else {
+    if (FAILED(result = AddNew(kNullRendererClassId, L"Null Renderer", &downstream, error))) return result;
+  }
+  terminal_ = sink != nullptr ? ComPtr<IBaseFilter>(sink) : downstream;
+  if (FAILED(result = Connect(source, grabber.Get(), error))) return result;
+  ComPtr<IPin> downstreamInput;
+  if (FAILED(result = Connect(grabber.Get(), downstream.Get(), error, &downstreamInput))) return result;
+  if (sink != nullptr && FAILED(result = SizeUnsetAllocator(downstreamInput.Get()))) {
+    *error = "cannot size the AVI Mux's allocator: " + DescribeResult(result);
+    return result;
+  }
+
+  // With a clock, frames pushed while paused and the realignment at Run give stream
+  // times that go backwards, which the mux refuses; without one the graph runs flat out.
+  ComPtr<IMediaFilter> timing;
+  result = graph_.As(&timing);
+  if (SUCCEEDED(result)) result = timing->SetSyncSource(nullptr);
+  if (FAILED(result)) {
+    *error = "cannot take the reference clock out of the graph: " + DescribeResult(result);
+    return result;
+  }
+  return S_OK;
+}
+
+HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* error) {
+  ComPtr<IMediaControl> control;
+  ComPtr<IMediaEvent> events;
+  HRESULT result = graph_.As(&control);
+  if (SUCCEEDED(result)) result = graph_->QueryInterface(IID_IMediaEvent, &events);
+  // The graph's own completion counting need not count our sink as a renderer: take
+  // every filter's EC_COMPLETE and wait for the one from the end of the chain.
+  if (SUCCEEDED(result)) result = events->CancelDefaultHandling(EC_COMPLETE);
+  if (SUCCEEDED(result)) result = control->Run();
+  if (FAILED(result)) {
+    *error = "the graph cannot run: " + DescribeResult(result);
+    return result;
+  }
+  // Read the event queue itself: WaitForCompletion can answer early on a graph that
+  // completed before.
+  int lastSeen = -1;
+  DWORD lastChange = GetTickCount();
+  bool complete = false;
+  while (!complete && SUCCEEDED(result)) {
+    long code = 0;
+    LONG_PTR first = 0, second = 0;
+    if (events->GetEvent(&code, &first, &second, kEventPollMilliseconds) == S_OK) {
+      if (code == EC_COMPLETE) {
+        complete = reinterpret_cast<IBaseFilter*>(second) == terminal_.Get();
+      } else if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED) {
+        result = static_cast<HRESULT>(first);
+        if (SUCCEEDED(result)) result = E_FAIL;
+        *error = "the graph stopped with an error: " + DescribeResult(result);
+      } else if (code == EC_USERABORT) {
+        result = E_ABORT;
+        *error = "the graph was aborted";
+      }
+      events->FreeEventParams(code, first, second);
+    }
+    const int seen = tap->FramesSeen();
+    if (progress != nullptr) progress->Update(seen);
+    if (seen != lastSeen) {
+      lastSeen = seen;
+      lastChange = GetTickCount();
+    } else if (!complete && SUCCEEDED(result) && GetTickCount() - lastChange > kStallTimeoutMilliseconds) {
+      result = VFW_E_TIMEOUT;
+      *error = "the graph stalled: no frame for " + std::to_string(kStallTimeoutMilliseconds / 1000) + " s";
+    }
+  }
+  if (progress != nullptr) progress->Finish();
+  const HRESULT stopped = control->Stop();
+  if (SUCCEEDED(result) && FAILED(stopped)) {
+    result = stopped;
+    *error = "the graph cannot stop: " + DescribeResult(stopped);
+  }
+  return result;
+}
+
+}  // namespace molvane::render

@@ -1,0 +1,251 @@
+// Pictures into frames: every WIC format, the three fits, and the bottom-up BGR layout.
+#include "images.h"
+
+#include <gtest/gtest.h>
+
+#include "com_support.h"
+#include "label_font.h"
+#include "resample.h"
+#include "test_files.h"
+
+namespace molvane::render {
+namespace {
+
+using molvane::testing::ComTest;
+using molvane::testing::EncodePicture;
+using molvane::testing::TemporaryFolder;
+using molvane::testing::Wic;
+
+constexpr Color kRed = {0, 0, 255}, kGreen = {0, 255, 0}, kBlue = {255, 0, 0}, kWhite = {255, 255, 255};
+
+// Vertical bands of equal width, one colour each.
+Bitmap Bands(int width, int height, std::vector<Color> colors) {
+  Bitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const Color& color = colors[x * colors.size() / width];
+      std::uint8_t* pixel = bitmap.Row(y) + x * 3;
+      pixel[0] = color.blue;
+      pixel[1] = color.green;
+      pixel[2] = color.red;
+    }
+  }
+  return bitmap;
+}
+
+// The pixel at (x, y) counted from the top of the picture, read from a bottom-up frame.
+Color At(const Frame& frame, int x, int y) {
+  const std::uint8_t* pixel = frame.data() + std::size_t(kFrameHeight - 1 - y) * kFrameStride + x * 3;
+  return {pixel[0], pixel[1], pixel[2]};
+}
+
+void ExpectNear(Color actual, Color expected, int tolerance, const std::string& where) {
+  EXPECT_NEAR(actual.blue, expected.blue, tolerance) << where;
+  EXPECT_NEAR(actual.green, expected.green, tolerance) << where;
+  EXPECT_NEAR(actual.red, expected.red, tolerance) << where;
+}
+
+Frame Fit(const Bitmap& picture, FitMode fit, TemporaryFolder& folder) {
+  const std::wstring path = folder.File(L"picture.png");
+  EXPECT_EQ(EncodePicture(path, GUID_ContainerFormatPng, picture), S_OK);
+  Frame frame;
+  std::string error;
+  EXPECT_EQ(LoadPicture(Wic().Get(), path, fit, &frame, &error), S_OK) << error;
+  return frame;
+}
+
+TEST(FitGeometry, PlacesPicturesOfEveryShape) {
+  const struct {
+    int width, height;
+    FitMode fit;
+    FitGeometry expected;
+  } cases[] = {
+      {640, 240, FitMode::Letterbox, {320, 120, 0, 0, 320, 120, 0, 60}},
+      {240, 240, FitMode::Letterbox, {240, 240, 0, 0, 240, 240, 40, 0}},
+      {640, 480, FitMode::Letterbox, {320, 240, 0, 0, 320, 240, 0, 0}},
+      {640, 240, FitMode::Crop, {640, 240, 160, 0, 320, 240, 0, 0}},
+      {240, 480, FitMode::Crop, {320, 640, 0, 200, 320, 240, 0, 0}},
+      {640, 240, FitMode::Stretch, {320, 240, 0, 0, 320, 240, 0, 0}},
+      {10000, 1, FitMode::Letterbox, {320, 1, 0, 0, 320, 1, 0, 119}},  // never 0 rows
+  };
+  for (const auto& entry : cases) {
+    const FitGeometry actual = ComputeFit(entry.width, entry.height, entry.fit);
+    const FitGeometry& expected = entry.expected;
+    const std::string name = std::to_string(entry.width) + "x" + std::to_string(entry.height);
+    EXPECT_EQ(actual.scaledWidth, expected.scaledWidth) << name;
+    EXPECT_EQ(actual.scaledHeight, expected.scaledHeight) << name;
+    EXPECT_EQ(actual.sourceX, expected.sourceX) << name;
+    EXPECT_EQ(actual.sourceY, expected.sourceY) << name;
+    EXPECT_EQ(actual.copyWidth, expected.copyWidth) << name;
+    EXPECT_EQ(actual.copyHeight, expected.copyHeight) << name;
+    EXPECT_EQ(actual.placeX, expected.placeX) << name;
+    EXPECT_EQ(actual.placeY, expected.placeY) << name;
+  }
+}
+
+TEST(Resample, SameSizeCopiesAndFlatStaysFlat) {
+  const int width = 5, height = 3;
+  std::vector<std::uint8_t> source(width * height * 4);
+  for (std::size_t index = 0; index < source.size(); ++index)
+    source[index] = static_cast<std::uint8_t>(index * 13);
+  std::vector<std::uint8_t> copy(width * height * 3);
+  Resample(source.data(), width, height, width * 4, copy.data(), width, height, width * 3);
+  for (int pixel = 0; pixel < width * height; ++pixel) {
+    for (int channel = 0; channel < 3; ++channel)
+      EXPECT_EQ(copy[pixel * 3 + channel], source[pixel * 4 + channel]);
+  }
+  const std::vector<std::uint8_t> flat(7 * 9 * 4, 200);
+  for (const auto& size : {std::pair{3, 4}, std::pair{20, 31}, std::pair{1, 1}}) {
+    std::vector<std::uint8_t> out(size.first * size.second * 3);
+    Resample(flat.data(), 7, 9, 7 * 4, out.data(), size.first, size.second, size.first * 3);
+    for (std::uint8_t value : out) EXPECT_EQ(value, 200);
+  }
+}
+
+using PictureLoading = ComTest;
+
+TEST_F(PictureLoading, FramesAreBottomUpBlueGreenRed) {
+  // Top half red, bottom half blue, at exactly the frame size: no scaling involved.
+  Bitmap picture(kFrameWidth, kFrameHeight);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Color color = y < kFrameHeight / 2 ? kRed : kBlue;
+      std::uint8_t* pixel = picture.Row(y) + x * 3;
+      pixel[0] = color.blue;
+      pixel[1] = color.green;
+      pixel[2] = color.red;
+    }
+  }
+  TemporaryFolder folder;
+  const Frame frame = Fit(picture, FitMode::Letterbox, folder);
+  ASSERT_EQ(frame.size(), kFrameBytes);
+  // Byte 0 is the bottom-left pixel, blue first; the last pixel is the top-right one.
+  EXPECT_EQ(frame[0], 255);
+  EXPECT_EQ(frame[1], 0);
+  EXPECT_EQ(frame[2], 0);
+  EXPECT_EQ(frame[kFrameBytes - 3], 0);
+  EXPECT_EQ(frame[kFrameBytes - 1], 255);
+  EXPECT_EQ(Frame(picture.pixels.begin(), picture.pixels.end()), BitmapFromFrame(frame.data()).pixels);
+}
+
+TEST_F(PictureLoading, EachFitPlacesTheBandsWhereItShould) {
+  // 640 x 240, four bands of 160: letterbox gives all four at 320 x 120 with 60 black rows
+  // above and below, crop the middle two filling the frame, stretch all four filling it.
+  constexpr Color kBlack = {0, 0, 0};
+  const struct {
+    FitMode fit;
+    const char* name;
+    struct {
+      int x, y;
+      Color color;
+    } points[8];
+  } cases[] = {
+      {FitMode::Letterbox,
+       "letterbox",
+       {{0, 0, kBlack},
+        {319, 59, kBlack},
+        {100, 180, kBlack},
+        {319, 239, kBlack},
+        {40, 120, kRed},
+        {120, 61, kGreen},
+        {200, 178, kBlue},
+        {280, 120, kWhite}}},
+      {FitMode::Crop,
+       "crop",
+       {{0, 0, kGreen},
+        {150, 239, kGreen},
+        {170, 0, kBlue},
+        {319, 239, kBlue},
+        {40, 120, kGreen},
+        {120, 61, kGreen},
+        {200, 178, kBlue},
+        {280, 120, kBlue}}},
+      {FitMode::Stretch,
+       "stretch",
+       {{0, 0, kRed},
+        {120, 239, kGreen},
+        {200, 120, kBlue},
+        {319, 0, kWhite},
+        {40, 120, kRed},
+        {120, 61, kGreen},
+        {200, 178, kBlue},
+        {280, 120, kWhite}}},
+  };
+  const Bitmap picture = Bands(640, 240, {kRed, kGreen, kBlue, kWhite});
+  TemporaryFolder folder;
+  for (const auto& entry : cases) {
+    const Frame frame = Fit(picture, entry.fit, folder);
+    for (const auto& point : entry.points) {
+      const bool bar = point.color.blue == 0 && point.color.green == 0 && point.color.red == 0;
+      ExpectNear(At(frame, point.x, point.y), point.color, bar ? 0 : 2,
+                 std::string(entry.name) + " at " + std::to_string(point.x) + "," + std::to_string(point.y));
+    }
+  }
+}
+
+TEST_F(PictureLoading, DownscalingAveragesRatherThanPicksPixels) {
+  // A one-pixel black and white checkerboard halved: a filter gives grey, picking gives black or white.
+  Bitmap board(640, 480);
+  for (int y = 0; y < 480; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const std::uint8_t value = (x + y) % 2 ? 255 : 0;
+      std::uint8_t* pixel = board.Row(y) + x * 3;
+      pixel[0] = pixel[1] = pixel[2] = value;
+    }
+  }
+  TemporaryFolder folder;
+  const Frame frame = Fit(board, FitMode::Stretch, folder);
+  ExpectNear(At(frame, 160, 120), {128, 128, 128}, 8, "centre");
+}
+
+TEST_F(PictureLoading, DecodesEveryFormatWindowsDoes) {
+  const struct {
+    const wchar_t* name;
+    GUID container;
+    int tolerance;  // JPEG is lossy
+  } formats[] = {
+      {L"p.png", GUID_ContainerFormatPng, 0},  {L"p.jpg", GUID_ContainerFormatJpeg, 12},
+      {L"p.bmp", GUID_ContainerFormatBmp, 0},  {L"p.gif", GUID_ContainerFormatGif, 0},
+      {L"p.tif", GUID_ContainerFormatTiff, 0},
+  };
+  const Bitmap picture = Bands(kFrameWidth, kFrameHeight, {kRed, kGreen, kBlue, kWhite});
+  TemporaryFolder folder;
+  for (const auto& format : formats) {
+    const std::wstring path = folder.File(format.name);
+    ASSERT_EQ(EncodePicture(path, format.container, picture), S_OK);
+    Frame frame;
+    std::string error;
+    ASSERT_EQ(LoadPicture(Wic().Get(), path, FitMode::Letterbox, &frame, &error), S_OK) << error;
+    const std::string name(format.name, format.name + wcslen(format.name));
+    ExpectNear(At(frame, 40, 120), kRed, format.tolerance, name);
+    ExpectNear(At(frame, 120, 120), kGreen, format.tolerance, name);
+    ExpectNear(At(frame, 200, 120), kBlue, format.tolerance, name);
+    ExpectNear(At(frame, 280, 120), kWhite, format.tolerance, name);
+  }
+}
+
+TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
+  TemporaryFolder folder;
+  const std::wstring text = folder.File(L"notes.png");
+  HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, "not a picture", 13, &written, nullptr);
+  CloseHandle(file);
+  const struct {
+    std::wstring path;
+    const char* problem;
+  } cases[] = {
+      {folder.File(L"missing.png"), "does not exist"},
+      {text, "is not in a format Windows can decode"},
+  };
+  for (const auto& entry : cases) {
+    Frame frame;
+    std::string error;
+    EXPECT_TRUE(FAILED(LoadPicture(Wic().Get(), entry.path, FitMode::Letterbox, &frame, &error)));
+    EXPECT_NE(error.find(entry.problem), std::string::npos) << error;
+    EXPECT_EQ(error.find("picture '"), 0u) << error;
+  }
+}
+
+}  // namespace
+}  // namespace molvane::render

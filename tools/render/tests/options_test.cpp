@@ -1,0 +1,115 @@
+// The command line: accepted forms, defaults, and one clear message for each mistake.
+#include "options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace molvane::render {
+namespace {
+
+bool Parse(std::vector<const wchar_t*> arguments, RenderOptions* options, std::string* error) {
+  return ParseOptions(static_cast<int>(arguments.size()), arguments.data(), options, error);
+}
+
+TEST(RenderOptions, DefaultsRenderTheBuiltInPairToAnAvi) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({}, &options, &error)) << error;
+  EXPECT_TRUE(options.fromPath.empty());
+  EXPECT_TRUE(options.toPath.empty());
+  EXPECT_EQ(options.outPath, kDefaultOutPath);
+  EXPECT_EQ(options.kind, CrossDissolve);
+  EXPECT_EQ(options.durationSeconds, 1.0);
+  EXPECT_EQ(options.intervalSeconds, 0.04);
+  EXPECT_EQ(options.fit, FitMode::Letterbox);
+  EXPECT_FALSE(options.printGraph);
+}
+
+TEST(RenderOptions, AcceptsEveryForm) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"a.png", L"--kind", L"cut", L"b.jpg", L"--duration", L"2.5", L"--interval", L"0.1",
+                     L"--fit", L"crop", L"--frames", L"dir", L"--sheet", L"s.png", L"--graph"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.fromPath, L"a.png");
+  EXPECT_EQ(options.toPath, L"b.jpg");
+  EXPECT_EQ(options.kind, Cut);
+  EXPECT_EQ(options.durationSeconds, 2.5);
+  EXPECT_EQ(options.intervalSeconds, 0.1);
+  EXPECT_EQ(options.fit, FitMode::Crop);
+  EXPECT_EQ(options.framesDirectory, L"dir");
+  EXPECT_EQ(options.sheetPath, L"s.png");
+  EXPECT_TRUE(options.outPath.empty()) << "no .avi unless asked, once another output is";
+  EXPECT_TRUE(options.printGraph);
+}
+
+TEST(RenderOptions, KindsByNameAndNumber) {
+  const struct {
+    const wchar_t* text;
+    LONG kind;
+  } cases[] = {
+      {L"fade-through-black", 0}, {L"dissolve", 1}, {L"cut", 2}, {L"black", 3}, {L"7", 7}, {L"-1", -1},
+      {L"2147483647", LONG_MAX}};
+  for (const auto& entry : cases) {
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({L"--kind", entry.text}, &options, &error)) << error;
+    EXPECT_EQ(options.kind, entry.kind);
+  }
+}
+
+TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    const char* message;
+  } cases[] = {
+      {{L"--kind", L"wipe"}, "--kind 'wipe' is not fade-through-black, dissolve, cut, black or a number"},
+      {{L"--kind", L"2147483648"}, "--kind '2147483648' is not"},
+      {{L"--kind"}, "--kind needs a value"},
+      {{L"--duration", L"long"}, "--duration 'long' is not a number of seconds"},
+      {{L"--interval", L"0.04s"}, "--interval '0.04s' is not a number of seconds"},
+      {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop or stretch"},
+      {{L"--out", L""}, "--out needs a non-empty path"},
+      {{L"--loud"}, "unknown option --loud"},
+      {{L"a.png"}, "only one picture given"},
+      {{L"a.png", L"b.png", L"c.png"}, "too many pictures: 'c.png'"},
+  };
+  for (const auto& entry : cases) {
+    RenderOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse(entry.arguments, &options, &error)) << entry.message;
+    EXPECT_EQ(error.find(entry.message), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(RenderOptions, RefusableValuesPassThroughToTheFilter) {
+  // The filter, not the parser, decides what a duration or an interval may be.
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"--duration", L"-1", L"--interval", L"0"}, &options, &error)) << error;
+  EXPECT_EQ(options.durationSeconds, -1.0);
+  EXPECT_EQ(options.intervalSeconds, 0.0);
+}
+
+TEST(RenderOptions, ExpectedFrameCountFollowsTheFiltersTiming) {
+  const struct {
+    double duration, interval;
+    int frames;
+  } cases[] = {
+      {1.0, 0.04, 26},                      // media starts 0 to 1.00 s
+      {0.01, 0.04, 1},                      // the filter's own defaults
+      {0.0, 0.04, 1},                       // a sample at media start 0 is still delivered
+      {1.0, 0.01, 101}, {1.0, 0.0405, 26},  // the interval is whole milliseconds
+      {-1.0, 0.04, 0},  {1.0, 0.0, 0},     {1.0, 10.5, 0},
+  };
+  for (const auto& entry : cases) {
+    EXPECT_EQ(ExpectedFrameCount(entry.duration, entry.interval), entry.frames)
+        << entry.duration << " s at " << entry.interval << " s";
+  }
+}
+
+}  // namespace
+}  // namespace molvane::render

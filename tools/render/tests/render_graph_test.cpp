@@ -1,0 +1,161 @@
+// The renderer's graph and outputs, run for real through Wine's Sample Grabber, AVI Mux
+// and Null Renderer, with a stand-in source that pushes known frames the way the
+// Molvane filter does.
+#include "render_graph.h"
+
+#include <gtest/gtest.h>
+
+#include "avi_reader.h"
+#include "com_support.h"
+#include "graph_report.h"
+#include "outputs.h"
+#include "pattern_source.h"
+#include "test_files.h"
+#include "text.h"
+
+namespace molvane::render {
+namespace {
+
+using molvane::testing::AviFile;
+using molvane::testing::ComPtr;
+using molvane::testing::ComTest;
+using molvane::testing::DecodePicture;
+using molvane::testing::FileExists;
+using molvane::testing::PatternSource;
+using molvane::testing::TemporaryFolder;
+using molvane::testing::Wic;
+
+constexpr REFERENCE_TIME kInterval = 400000;  // 40 ms
+constexpr int kFrames = 5;
+
+std::vector<Frame> Pattern(int count) {
+  std::vector<Frame> frames;
+  for (int index = 0; index < count; ++index) {
+    Frame frame(kFrameBytes);
+    for (std::size_t byte = 0; byte < kFrameBytes; ++byte) {
+      frame[byte] = static_cast<std::uint8_t>(byte * 7 + index * 31);
+    }
+    frames.push_back(frame);
+  }
+  return frames;
+}
+
+class RenderGraphRun : public ComTest {
+ protected:
+  // Builds and runs the graph into the outputs of options; commits them when asked.
+  HRESULT Render(const RenderOptions& options, bool commit, std::string* description = nullptr) {
+    RenderOutputs outputs(factory_.Get(), options, kFrames);
+    HRESULT result = outputs.Open(&error_);
+    if (FAILED(result)) return result;
+    ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
+    ComPtr<FrameTap> tap(new FrameTap([&outputs](int index, long long start, const std::uint8_t* frame) {
+      return outputs.TakeFrame(index, start, frame);
+    }));
+    {
+      RenderGraph graph;
+      if (FAILED(result = graph.Build(source.Get(), outputs.AviSink(), tap.Get(), &error_))) return result;
+      if (description != nullptr) *description = DescribeGraph(graph.Graph());
+      if (FAILED(result = graph.Run(tap.Get(), nullptr, &error_))) return result;
+    }
+    framesSeen_ = tap->FramesSeen();
+    if (FAILED(result = tap->FirstFailure())) return result;
+    return commit ? outputs.Commit(&error_) : S_OK;
+  }
+
+  Microsoft::WRL::ComPtr<IWICImagingFactory> factory_ = Wic();
+  TemporaryFolder folder_;
+  std::string error_;
+  int framesSeen_ = 0;
+};
+
+TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
+  RenderOptions options;
+  options.outPath = folder_.File(L"transition.avi");
+  std::string description;
+  ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
+  EXPECT_EQ(framesSeen_, kFrames);
+
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(molvane::testing::ReadWholeFile(Utf8(options.outPath), &bytes));
+  AviFile avi;
+  std::string problem;
+  ASSERT_TRUE(molvane::testing::ParseAvi(bytes, &avi, &problem)) << problem;
+  EXPECT_EQ(avi.width, 320u);
+  EXPECT_EQ(avi.height, 240u);
+  EXPECT_EQ(avi.totalFrames, static_cast<std::uint32_t>(kFrames));
+  EXPECT_EQ(avi.microSecondsPerFrame, 40000u);
+  EXPECT_EQ(avi.streamType, "vids");
+  ASSERT_NE(avi.scale, 0u);
+  EXPECT_DOUBLE_EQ(double(avi.rate) / avi.scale, 25.0);
+  EXPECT_EQ(avi.length, static_cast<std::uint32_t>(kFrames));
+  EXPECT_EQ(avi.formatWidth, 320);
+  EXPECT_EQ(avi.formatHeight, 240);
+  EXPECT_EQ(avi.bitCount, 24);
+  EXPECT_EQ(avi.compression, 0u) << "BI_RGB";
+  const std::vector<Frame> expected = Pattern(kFrames);
+  ASSERT_EQ(avi.frames.size(), expected.size());
+  for (int index = 0; index < kFrames; ++index) {
+    EXPECT_TRUE(avi.frames[index] == expected[index]) << "frame " << index;
+  }
+  EXPECT_EQ(folder_.List(), std::vector<std::wstring>{L"transition.avi"}) << "no temporary file left";
+
+  EXPECT_NE(description.find("filter \"AVI Mux\""), std::string::npos) << description;
+  EXPECT_NE(description.find("Video / RGB24 / VideoInfo, 320 x 240, 24 bits"), std::string::npos)
+      << description;
+  EXPECT_NE(description.find("-> \"File Sink\".\"In\""), std::string::npos) << description;
+  EXPECT_NE(description.find("buffer(s) of 230400 bytes"), std::string::npos) << description;
+}
+
+TEST_F(RenderGraphRun, FramesAndSheetThroughTheNullRenderer) {
+  RenderOptions options;
+  options.framesDirectory = folder_.File(L"frames");
+  options.sheetPath = folder_.File(L"sheet.png");
+  ASSERT_EQ(Render(options, true), S_OK) << error_;
+  const std::vector<Frame> expected = Pattern(kFrames);
+  for (int index = 0; index < kFrames; ++index) {
+    Bitmap decoded;
+    ASSERT_EQ(DecodePicture(RenderOutputs::FramePath(options.framesDirectory, index), &decoded), S_OK)
+        << index;
+    EXPECT_EQ(decoded.width, kFrameWidth);
+    EXPECT_EQ(decoded.height, kFrameHeight);
+    EXPECT_TRUE(FrameFromBitmap(decoded) == expected[index]) << "frame " << index;
+  }
+  EXPECT_FALSE(FileExists(RenderOutputs::FramePath(options.framesDirectory, kFrames)));
+  Bitmap sheet;
+  ASSERT_EQ(DecodePicture(options.sheetPath, &sheet), S_OK);
+  EXPECT_EQ(sheet.width, ContactSheet::WidthFor(kFrames));
+  EXPECT_EQ(sheet.height, ContactSheet::HeightFor(kFrames));
+  EXPECT_EQ(folder_.List(), (std::vector<std::wstring>{L"frames", L"sheet.png"}));
+}
+
+TEST_F(RenderGraphRun, NothingIsLeftWithoutACommit) {
+  RenderOptions options;
+  options.outPath = folder_.File(L"transition.avi");
+  options.framesDirectory = folder_.File(L"frames");
+  options.sheetPath = folder_.File(L"sheet.png");
+  ASSERT_EQ(Render(options, false), S_OK) << error_;
+  EXPECT_TRUE(folder_.List().empty());
+}
+
+TEST_F(RenderGraphRun, AnUnwritableOutputFailsBeforeTheRun) {
+  const struct {
+    std::wstring RenderOptions::*field;
+    const wchar_t* path;
+  } cases[] = {
+      {&RenderOptions::outPath, L"missing\\transition.avi"},
+      {&RenderOptions::sheetPath, L"missing\\sheet.png"},
+      {&RenderOptions::framesDirectory, L"missing\\frames"},
+  };
+  for (const auto& entry : cases) {
+    RenderOptions options;
+    options.*entry.field = folder_.File(entry.path);
+    error_.clear();
+    EXPECT_TRUE(FAILED(Render(options, true)));
+    EXPECT_NE(error_.find(Utf8(folder_.File(L"missing"))), std::string::npos) << error_;
+    EXPECT_EQ(framesSeen_, 0);
+    EXPECT_TRUE(folder_.List().empty());
+  }
+}
+
+}  // namespace
+}  // namespace molvane::render

@@ -1,0 +1,16 @@
+// Text helpers shared by the renderer: wide/UTF-8 conversion and readable HRESULTs.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace molvane::render {
+
+std::string Utf8(const std::wstring& text);
+std::wstring Wide(const std::string& text);
+
+// "The system cannot find the file specified. (0x80070002)", or the bare code.
+std::string DescribeResult(HRESULT result);
+
+}  // namespace molvane::render
