@@ -1,0 +1,63 @@
+/* A client written in C against the public header alone: it loads Molvane.ax
+ * from beside itself, creates the filter through the module's class factory and
+ * calls every method of ITransitionControl through the C vtable. Exits non-zero
+ * on the first unexpected result. */
+#define COBJMACROS
+#include <windows.h>
+#include <initguid.h>
+#include <stdio.h>
+
+#include "molvane.h"
+
+typedef HRESULT(STDAPICALLTYPE* GetClassObjectFunction)(REFCLSID, REFIID, void**);
+typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFunction)(void);
+
+static int failures = 0;
+
+static void Expect(const char* what, HRESULT actual, HRESULT expected) {
+  if (actual == expected) return;
+  printf("%s: 0x%08lx, expected 0x%08lx\n", what, (unsigned long)actual, (unsigned long)expected);
+  failures++;
+}
+
+int main(void) {
+  static BYTE image[MOLVANE_FRAME_BYTES];
+  HMODULE module = LoadLibraryW(L"Molvane.ax");
+  GetClassObjectFunction getClassObject;
+  CanUnloadNowFunction canUnloadNow;
+  IClassFactory* factory = NULL;
+  ITransitionControl* control = NULL;
+  IUnknown* unknown = NULL;
+
+  if (!module) {
+    printf("Molvane.ax could not be loaded (error %lu)\n", GetLastError());
+    return 1;
+  }
+  getClassObject = (GetClassObjectFunction)(void*)GetProcAddress(module, "DllGetClassObject");
+  canUnloadNow = (CanUnloadNowFunction)(void*)GetProcAddress(module, "DllCanUnloadNow");
+  if (!getClassObject || !canUnloadNow) {
+    printf("Molvane.ax lacks its exports\n");
+    return 1;
+  }
+
+  Expect("DllGetClassObject", getClassObject(&CLSID_Molvane, &IID_IClassFactory, (void**)&factory), S_OK);
+  if (!factory) return 1;
+  Expect("CreateInstance", IClassFactory_CreateInstance(factory, NULL, &IID_ITransitionControl, (void**)&control),
+         S_OK);
+  IClassFactory_Release(factory);
+  if (!control) return 1;
+
+  Expect("SetImages", ITransitionControl_SetImages(control, image, NULL), S_OK);
+  Expect("SetDuration", ITransitionControl_SetDuration(control, 2.5), S_OK);
+  Expect("SetDuration(-1)", ITransitionControl_SetDuration(control, -1.0), E_INVALIDARG);
+  Expect("SetFrameInterval", ITransitionControl_SetFrameInterval(control, 0.04), S_OK);
+  Expect("SetFrameInterval(0)", ITransitionControl_SetFrameInterval(control, 0.0), E_INVALIDARG);
+  Expect("SetTransitionType", ITransitionControl_SetTransitionType(control, FadeThroughBlack), S_OK);
+  Expect("QueryInterface", ITransitionControl_QueryInterface(control, &IID_IUnknown, (void**)&unknown), S_OK);
+  if (unknown) IUnknown_Release(unknown);
+  ITransitionControl_Release(control);
+  Expect("DllCanUnloadNow", canUnloadNow(), S_OK);
+
+  printf("%s\n", failures ? "C client: failed" : "C client: every call answered as documented");
+  return failures ? 1 : 0;
+}
