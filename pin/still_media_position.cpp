@@ -6,14 +6,15 @@ StillMediaPosition::StillMediaPosition(TransitionStream* stream, LPCTSTR, LPUNKN
                                        CCritSec* lock)
     : CSourcePosition(nullptr, owner, result, lock), stream(stream) {
   // The filter's constructor holds the state lock around our creation.
-  const TransitionStream::Position position = stream->ReadPosition();
-  m_Start = position.mediaPosition;
-  m_Stop = position.stopTime;
-  m_Duration = position.duration;
+  CopyFromStream();
 }
 
 void StillMediaPosition::RefreshFromStream() {
   CAutoLock lock(m_pLock);
+  CopyFromStream();
+}
+
+void StillMediaPosition::CopyFromStream() {
   const TransitionStream::Position position = stream->ReadPosition();
   m_Start = position.mediaPosition;
   m_Stop = position.stopTime;

@@ -21,5 +21,7 @@ class StillMediaPosition : public CSourcePosition {
   HRESULT ChangeRate() override;
 
  private:
+  void CopyFromStream();  // the caller holds the lock
+
   TransitionStream* const stream;  // not owned; lives as long as the filter
 };
