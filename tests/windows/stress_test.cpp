@@ -108,15 +108,18 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       control->SetDuration((random() % 200) / 1000.0);
       position->put_CurrentPosition((random() % 100) / 1000.0);
       position->put_StopTime((static_cast<int>(random() % 210) - 10) / 1000.0);
-      Sleep(0);
+      Sleep(1);  // lets runs get some way before the next move
     }
   });
   changers.emplace_back([&] {
     std::mt19937 random(13);
-    for (; !done; ++calls) {
-      Quality report = {random() % 2 ? Famine : Flood, 1000, static_cast<REFERENCE_TIME>(random() % 200000), 0};
+    for (int i = 0; !done; ++i, ++calls) {
+      // Mostly small lateness, which catches up only at the shortest intervals, and
+      // now and then a large one that jumps the run ahead.
+      const REFERENCE_TIME late = i % 64 == 0 ? 300000 : static_cast<REFERENCE_TIME>(random() % 30000);
+      Quality report = {random() % 2 ? Famine : Flood, 1000, late, 0};
       quality->Notify(source.Get(), report);
-      Sleep(0);
+      if (i % 16 == 0) Sleep(1);
     }
   });
 
@@ -129,7 +132,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     switch (cycle % 3) {
       case 0:  // run from stopped, wait a while for the end, stop from running
         ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-        if (graph.WaitForEvent(random() % 2 ? 300 : 5) == EC_COMPLETE) ++completed; else ++stopped;
+        if (graph.WaitForEvent(random() % 2 ? 300 : 20) == EC_COMPLETE) ++completed; else ++stopped;
         break;
       case 1:  // pause, then stop from paused
         ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
@@ -139,7 +142,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       case 2:  // pause, run, stop
         ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
         ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-        Sleep(random() % 5);
+        Sleep(random() % 10);
         ++stopped;
         break;
     }
