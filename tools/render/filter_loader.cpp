@@ -26,7 +26,7 @@ HRESULT CreateMolvaneFilter(IBaseFilter** filter, std::string* how, std::string*
   // Kept loaded for the life of the process: the filter's code lives in it.
   HMODULE module = LoadLibraryW(modulePath.c_str());
   if (module == nullptr) {
-    *error = "the Molvane filter is not registered and " + Utf8(modulePath) +
+    *error = "the Molvane filter is not registered and " + DisplayPath(modulePath) +
              " cannot be loaded: " + DescribeResult(HRESULT_FROM_WIN32(GetLastError()));
     return REGDB_E_CLASSNOTREG;
   }
@@ -34,7 +34,7 @@ HRESULT CreateMolvaneFilter(IBaseFilter** filter, std::string* how, std::string*
   auto getClassObject =
       reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(module, "DllGetClassObject")));
   if (getClassObject == nullptr) {
-    *error = Utf8(modulePath) + " has no DllGetClassObject export";
+    *error = DisplayPath(modulePath) + " has no DllGetClassObject export";
     return E_NOINTERFACE;
   }
   IClassFactory* factory = nullptr;
@@ -44,10 +44,11 @@ HRESULT CreateMolvaneFilter(IBaseFilter** filter, std::string* how, std::string*
     factory->Release();
   }
   if (FAILED(result)) {
-    *error = "cannot create the Molvane filter from " + Utf8(modulePath) + ": " + DescribeResult(result);
+    *error =
+        "cannot create the Molvane filter from " + DisplayPath(modulePath) + ": " + DescribeResult(result);
     return result;
   }
-  *how = Utf8(modulePath);
+  *how = DisplayPath(modulePath);
   return S_OK;
 }
 

@@ -25,9 +25,13 @@ std::string PictureProblem(const std::wstring& path, HRESULT result) {
   switch (result) {
     case HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND):
     case HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND):
+    case HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED): {
+      const DWORD attributes = GetFileAttributesW(path.c_str());
+      if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        return name + " is a folder, not a picture";
+      if (result == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED)) return name + " cannot be read: access denied";
       return name + " does not exist";
-    case HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED):
-      return name + " cannot be read: access denied";
+    }
     case WINCODEC_ERR_IMAGESIZEOUTOFRANGE:
       return name + " is empty or larger than " + std::to_string(kLargestPictureSide) + " pixels on a side";
     case WINCODEC_ERR_COMPONENTNOTFOUND:

@@ -12,6 +12,7 @@
 #include "filter_loader.h"
 #include "graph_report.h"
 #include "images.h"
+#include "interruption.h"
 #include "molvane.h"
 #include "options.h"
 #include "outputs.h"
@@ -102,7 +103,8 @@ int Render(const RenderOptions& options) {
     if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error))) return Fail(error);
     if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
-    if (FAILED(graph.Run(tap, &progress, &error))) return Fail(error);
+    if (FAILED(result = graph.Run(tap, &progress, &error)))
+      return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
   }
   if (FAILED(tap->FirstFailure())) {
     return Fail("cannot write the frames into '" + Utf8(options.framesDirectory) +
@@ -120,7 +122,7 @@ int Render(const RenderOptions& options) {
     std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
   if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
   if (!options.framesDirectory.empty()) {
-    std::printf("  frames: %s\\frame-0000.png ...\n", Utf8(options.framesDirectory).c_str());
+    std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());
   }
   return 0;
 }
@@ -136,6 +138,7 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("COM cannot be initialised");
+  CatchInterruption();
   const int status = Render(options);
   CoUninitialize();
   return status;

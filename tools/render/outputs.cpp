@@ -38,7 +38,10 @@ RenderOutputs::~RenderOutputs() {
 std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
   std::wstring number = std::to_wstring(index);
   if (number.size() < 4) number.insert(0, 4 - number.size(), L'0');
-  return folder + L"\\frame-" + number + L".png";
+  // The separator the user wrote: under Wine a Linux path keeps its slashes.
+  const wchar_t separator =
+      folder.find(L'\\') == std::wstring::npos && folder.find(L'/') != std::wstring::npos ? L'/' : L'\\';
+  return folder + separator + L"frame-" + number + L".png";
 }
 
 HRESULT RenderOutputs::Open(std::string* error) {

@@ -36,7 +36,7 @@ class RenderOutputs {
   // After a successful run: writes the sheet, closes the .avi, moves everything into place.
   HRESULT Commit(std::string* error);
 
-  // "frames-0007.png" inside the frames folder.
+  // "frame-0007.png" inside the frames folder.
   static std::wstring FramePath(const std::wstring& folder, int index);
 
  private:

@@ -1,6 +1,5 @@
 #!/usr/bin/env bash
-# Runs molvane-render.exe from a Windows build tree under Wine, in that tree's prefix,
-# with Linux paths of pictures and outputs turned into the Z: paths Wine maps them to.
+# Runs molvane-render.exe from a Windows build tree under Wine, in that tree's prefix.
 #   render.sh BUILD_DIR [FROM TO] [options]   see --help
 #   render.sh BUILD_DIR --demo [options]      the built-in transition into out/ at the repository root
 set -euo pipefail
@@ -16,33 +15,19 @@ if [ ! -f "$tool" ]; then
   exit 1
 fi
 
-# A Linux path as Wine sees it; a path that already names a drive stays as it is.
-windows_path() {
-  local path=$1
-  case $path in
-    [A-Za-z]:*) printf '%s' "$path"; return ;;
-    /*) ;;
-    *) path=$PWD/$path ;;
-  esac
-  printf 'Z:%s' "${path//\//\\}"
-}
-
+# Wine runs the tool in the Windows form of the current folder, on drive Z: (the Linux
+# root), where a relative path and a rooted one (/home/...) already name the same file as
+# on Linux; so paths pass through unchanged and every message names them as they were
+# typed. Only a leading "//" is folded, which Windows would read as a network share.
 demo=false
 arguments=()
-while [ $# -gt 0 ]; do
-  case $1 in
-    --demo) demo=true ;;
-    --out | --frames | --sheet)
-      [ $# -ge 2 ] || { arguments+=("$1"); break; }
-      arguments+=("$1" "$(windows_path "$2")")
-      shift ;;
-    --kind | --duration | --interval | --fit)
-      arguments+=("$1")
-      [ $# -ge 2 ] && { arguments+=("$2"); shift; } ;;
-    -*) arguments+=("$1") ;;
-    *) arguments+=("$(windows_path "$1")") ;;
-  esac
-  shift
+for argument in "$@"; do
+  if [ "$argument" = --demo ]; then
+    demo=true
+    continue
+  fi
+  while [[ $argument == //* ]]; do argument=${argument#/}; done
+  arguments+=("$argument")
 done
 
 run() { "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@"; }
@@ -58,8 +43,4 @@ if [ ! -f "$module" ]; then
   exit 1
 fi
 mkdir -p "$root/out"
-run --out "$(windows_path "$root/out/transition.avi")" --sheet "$(windows_path "$root/out/sheet.png")" \
-  "${arguments[@]}"
-echo
-echo "The transition is in $root/out/transition.avi (320 x 240, uncompressed RGB24),"
-echo "its contact sheet in $root/out/sheet.png."
+run --out "$root/out/transition.avi" --sheet "$root/out/sheet.png" "${arguments[@]}"

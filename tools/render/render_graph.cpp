@@ -1,5 +1,6 @@
 #include "render_graph.h"
 
+#include "interruption.h"
 #include "text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -66,6 +67,7 @@ void RenderGraph::TearDown() {
   for (const ComPtr<IBaseFilter>& filter : filters_) filter->Stop();
   for (const ComPtr<IBaseFilter>& filter : filters_) graph_->RemoveFilter(filter.Get());
   filters_.clear();
+  source_.Reset();
   terminal_.Reset();
   graph_.Reset();
 }
@@ -114,6 +116,7 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
     return result;
   }
   if (FAILED(result = Add(source, L"Molvane", error))) return result;
+  source_ = source;
 
   ComPtr<IBaseFilter> grabber;
   if (FAILED(result = AddNew(kSampleGrabberClassId, L"Sample Grabber", &grabber, error))) return result;
@@ -186,7 +189,7 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
   // completed before.
   int lastSeen = -1;
   DWORD lastChange = GetTickCount();
-  bool complete = false;
+  bool complete = false, interrupted = false;
   while (!complete && SUCCEEDED(result)) {
     long code = 0;
     LONG_PTR first = 0, second = 0;
@@ -203,6 +206,15 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
       }
       events->FreeEventParams(code, first, second);
     }
+    if (!complete && SUCCEEDED(result) && !interrupted && Interrupted()) {
+      interrupted = true;
+      // Ended at its next frame rather than stopped mid-stream: Wine's AVI Mux, stopped
+      // while a sample arrives, writes through a stream it has already let go of.
+      ComPtr<IMediaPosition> position;
+      if (FAILED(source_->QueryInterface(IID_IMediaPosition, &position)) ||
+          FAILED(position->put_StopTime(-1.0)))
+        break;
+    }
     const int seen = tap->FramesSeen();
     if (progress != nullptr) progress->Update(seen);
     if (seen != lastSeen) {
@@ -214,6 +226,10 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     }
   }
   if (progress != nullptr) progress->Finish();
+  if (interrupted && SUCCEEDED(result)) {
+    result = E_ABORT;
+    *error = "interrupted; nothing was written";
+  }
   const HRESULT stopped = control->Stop();
   if (SUCCEEDED(result) && FAILED(stopped)) {
     result = stopped;

@@ -49,6 +49,7 @@ class RenderGraph {
 
   Microsoft::WRL::ComPtr<IGraphBuilder> graph_;
   std::vector<Microsoft::WRL::ComPtr<IBaseFilter>> filters_;
+  Microsoft::WRL::ComPtr<IBaseFilter> source_;
   Microsoft::WRL::ComPtr<IBaseFilter> terminal_;  // the sink or renderer whose completion ends the run
 };
 

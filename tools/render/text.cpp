@@ -22,6 +22,20 @@ std::wstring Wide(const std::string& text) {
   return result;
 }
 
+std::string DisplayPath(const std::wstring& path) {
+  // Wine's kernel32 exports this; the text comes from the process heap.
+  using UnixFileName = char*(CDECL*)(const wchar_t*);
+  HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  auto unixFileName = kernel == nullptr ? nullptr
+                                        : reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+                                              GetProcAddress(kernel, "wine_get_unix_file_name")));
+  char* unixPath = unixFileName != nullptr ? unixFileName(path.c_str()) : nullptr;
+  if (unixPath == nullptr) return Utf8(path);
+  std::string result = unixPath;
+  HeapFree(GetProcessHeap(), 0, unixPath);
+  return result;
+}
+
 std::string DescribeResult(HRESULT result) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08lX", static_cast<unsigned long>(result));

@@ -10,6 +10,10 @@ namespace molvane::render {
 std::string Utf8(const std::wstring& text);
 std::wstring Wide(const std::string& text);
 
+// A path of the tool's own (not one the user typed) as the user knows it: under Wine,
+// the Linux path it maps to; on Windows, the path itself.
+std::string DisplayPath(const std::wstring& path);
+
 // "The system cannot find the file specified. (0x80070002)", or the bare code.
 std::string DescribeResult(HRESULT result);
 

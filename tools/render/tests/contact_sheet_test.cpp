@@ -32,7 +32,9 @@ TEST(ContactSheet, LabelsAreMediaTimesInSeconds) {
   EXPECT_EQ(MediaTimeLabel(-400000), "-0.040 s");
   EXPECT_EQ(MediaTimeLabel(1234567890), "123.457 s");
   for (char character : MediaTimeLabel(-1234567890)) {
-    if (character != ' ') EXPECT_NE(GlyphRows(character), nullptr) << "the font draws '" << character << "'";
+    if (character != ' ') {
+      EXPECT_NE(GlyphRows(character), nullptr) << "the font draws '" << character << "'";
+    }
   }
 }
 

@@ -237,6 +237,7 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
   } cases[] = {
       {folder.File(L"missing.png"), "does not exist"},
       {text, "is not in a format Windows can decode"},
+      {folder.Path(), "is a folder, not a picture"},
   };
   for (const auto& entry : cases) {
     Frame frame;

@@ -82,6 +82,14 @@ RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) 
 
 std::wstring Quoted(const std::wstring& path) { return L"\"" + path + L"\""; }
 
+// The path spelled with forward slashes, as a path typed on Linux reaches the tool under Wine.
+std::wstring Slashed(std::wstring path) {
+  for (wchar_t& character : path) {
+    if (character == L'\\') character = L'/';
+  }
+  return path;
+}
+
 // Two small deterministic pictures at the frame size, so no scaling touches them.
 Bitmap Picture(int seed) {
   Bitmap bitmap(kWidth, kHeight);
@@ -178,13 +186,15 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
 }
 
 TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
-  const std::wstring frames = folder_.File(L"frames"), sheet = folder_.File(L"sheet.png");
+  const std::wstring frames = Slashed(folder_.File(L"frames")), sheet = folder_.File(L"sheet.png");
   const RunResult run = RunTool(
       Pictures() + L" --duration 0.2 --frames " + Quoted(frames) + L" --sheet " + Quoted(sheet) + L" --graph",
       folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("filter \"Molvane\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\"A Transition Stream!\""), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("frames: " + Utf8(frames) + "/frame-0000.png"), std::string::npos)
+      << "the folder as it was given, with its own separator: " << run.output;
   const std::vector<std::uint8_t> from = BottomUp(Picture(0)), to = BottomUp(Picture(1));
   for (int n = 0; n < 6; ++n) {
     Bitmap decoded;
@@ -220,9 +230,10 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
   const std::wstring out = L" --out " + Quoted(avi);
   const struct {
     std::wstring arguments;
-    const char* message;
+    std::string message;
   } cases[] = {
-      {Quoted(folder_.File(L"missing.png")) + L" " + Quoted(toPath_) + out, "missing.png' does not exist"},
+      {Quoted(Slashed(folder_.File(L"missing.png"))) + L" " + Quoted(toPath_) + out,
+       Utf8(Slashed(folder_.File(L"missing.png"))) + "' does not exist"},
       {Quoted(text) + L" " + Quoted(toPath_) + out, "notes.png' is not in a format Windows can decode"},
       {Pictures() + L" --out " + Quoted(folder_.File(L"no-folder\\out.avi")), "cannot write"},
       {Pictures() + L" --duration -1" + out, "the filter refused --duration -1"},
@@ -232,12 +243,13 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
   };
   for (const auto& entry : cases) {
     const RunResult run = RunTool(entry.arguments, folder_);
-    EXPECT_NE(run.exitCode, 0u) << entry.message;
+    SCOPED_TRACE(entry.message);
+    EXPECT_NE(run.exitCode, 0u);
     EXPECT_EQ(run.output.find("molvane-render: "), 0u) << run.output;
     EXPECT_NE(run.output.find(entry.message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
-    EXPECT_FALSE(FileExists(avi)) << entry.message;
-    EXPECT_FALSE(FileExists(avi + L".partial")) << entry.message;
+    EXPECT_FALSE(FileExists(avi));
+    EXPECT_FALSE(FileExists(avi + L".partial"));
   }
 }
 
