@@ -21,7 +21,9 @@ const CLSID kNullRendererClsid = {
     0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 constexpr int kFramesPerRun = 4000;
 constexpr int kIntervalMs = 1;
-constexpr int kRunsPerKind = 3;  // the best run counts: other processes share the machine
+// Rounds over every kind, the best run of each counting: other processes share the
+// machine, and a round takes the kinds in turn so that a busy spell hits all alike.
+constexpr int kRounds = 5;
 constexpr int kCallRepeats = 20000;
 constexpr DWORD kCompletionWaitMs = 60000;
 constexpr long kEventPollMs = 10;
@@ -144,18 +146,6 @@ double FilterSecondsPerFrame(std::int32_t kind) {
   const double secondsPerFrame = RunThroughGraph(filter);
   object->NonDelegatingRelease();
   return secondsPerFrame;
-}
-
-// The best of kRunsPerKind.
-template <typename Run>
-double Best(Run run) {
-  double best = -1;
-  for (int attempt = 0; attempt < kRunsPerKind; ++attempt) {
-    const double seconds = run();
-    if (seconds < 0) return -1;
-    if (best < 0 || seconds < best) best = seconds;
-  }
-  return best;
 }
 
 // The fast kernel's own time per frame, best of several passes.
@@ -325,19 +315,28 @@ void TimePlatformCalls() {
 
 int main() {
   if (!Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "CoInitializeEx")) return 1;
-  std::printf("graph throughput (%d-bit, %d frames a run, best of %d, no clock, Null Renderer)\n",
-              static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRunsPerKind);
+  std::printf("graph throughput (%d-bit, %d frames a run, best of %d rounds, no clock, Null Renderer)\n",
+              static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRounds);
   std::printf("%-18s %10s %15s %16s %8s %15s %12s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
               "ratio", "above floor us", "above/kernel");
-  int status = 0;
   // A kind outside 0..3 composes nothing: what remains is the cost of the worker
   // loop, Wine's allocator, the delivery and the renderer, the floor under every kind.
-  const double floor = Best([] { return FilterSecondsPerFrame(-1); });
+  constexpr std::int32_t kNoComposition = -1;
+  std::vector<double> best(molvane::kTransitionKindCount + 1, -1);  // [0] the floor, [1 + kind]
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::int32_t kind = kNoComposition; kind < molvane::kTransitionKindCount; ++kind) {
+      const double seconds = FilterSecondsPerFrame(kind);
+      double& kept = best[kind + 1];
+      if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
+    }
+  }
+  int status = 0;
+  const double floor = best[0];
   if (floor < 0) status = 1;
   std::printf("%-18s %10.0f %15.1f %16s %8s %15s %12s\n", "(no composition)", 1.0 / floor, floor * 1e6, "-",
               "-", "-", "-");
   for (std::int32_t kind = 0; kind < molvane::kTransitionKindCount; ++kind) {
-    const double graph = Best([kind] { return FilterSecondsPerFrame(kind); });
+    const double graph = best[kind + 1];
     const double kernel = KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind));
     if (graph < 0) {
       std::printf("%-18s run failed\n", molvane::TransitionKindName(kind));
@@ -352,7 +351,6 @@ int main() {
                   graph / kernel <= kOverheadGoal ? "met" : "not met");
     }
   }
-
   std::printf("\nwhere a frame's time goes: the worker loop of a timed stream (us per frame)\n");
   std::printf("%-18s %10s %11s %10s %10s %10s\n", "kind", "loop", "GetBuffer", "Fill", "Deliver", "rest");
   for (std::int32_t kind : {std::int32_t{-1}, std::int32_t{molvane::CrossDissolve}}) {
@@ -368,7 +366,7 @@ int main() {
                 kind < 0 ? "(no composition)" : molvane::TransitionKindName(kind), times.loop * perFrame,
                 times.getBuffer * perFrame, times.fill * perFrame, times.deliver * perFrame, rest * perFrame);
   }
-  std::printf("(rest: the sample's Release back to the allocator and the command poll between frames)\n");
+  std::printf("(rest: the loop between the steps: the sample's Release back to Wine's allocator, the command poll)\n");
   TimePlatformCalls();
   CoUninitialize();
   return status;
