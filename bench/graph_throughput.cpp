@@ -366,7 +366,7 @@ int main() {
                 kind < 0 ? "(no composition)" : molvane::TransitionKindName(kind), times.loop * perFrame,
                 times.getBuffer * perFrame, times.fill * perFrame, times.deliver * perFrame, rest * perFrame);
   }
-  std::printf("(rest: the loop between the steps: the sample's Release back to Wine's allocator, the command poll)\n");
+  std::printf("(rest: between the steps, the sample's Release back to Wine's allocator)\n");
   TimePlatformCalls();
   CoUninitialize();
   return status;
