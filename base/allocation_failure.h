@@ -22,6 +22,11 @@ bool AllocationShouldFail(AllocationSite site);
 
 // Test use only: the next allocation at the site fails.
 void FailNextAllocation(AllocationSite site);
+// Test use only: `successes` more allocations at the site succeed, then one fails;
+// so a test can fail each allocation of an operation in turn.
+void FailAllocationAfter(AllocationSite site, int successes);
+// True while an armed failure at the site has not happened yet.
+bool AllocationFailurePending(AllocationSite site);
 void ClearAllocationFailures();
 
 }  // namespace molvane

@@ -38,7 +38,11 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** typ
   HRESULT result = S_OK;
   while (delivered < count) {
     CMediaType type;
-    if (m_pPin->GetMediaType(m_Position, &type) != S_OK) break;
+    const HRESULT listed = m_pPin->GetMediaType(m_Position, &type);
+    if (listed != S_OK) {
+      if (listed == E_OUTOFMEMORY) result = listed;  // not the end of the list: say why it stopped
+      break;
+    }
     AM_MEDIA_TYPE* copy = CreateMediaType(&type);
     if (!copy) {
       result = E_OUTOFMEMORY;
@@ -56,7 +60,8 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Skip(ULONG count) {
   if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
   for (; count > 0; --count) {
     CMediaType type;
-    if (m_pPin->GetMediaType(m_Position, &type) != S_OK) return S_FALSE;
+    const HRESULT listed = m_pPin->GetMediaType(m_Position, &type);
+    if (listed != S_OK) return listed == E_OUTOFMEMORY ? listed : S_FALSE;
     ++m_Position;
   }
   return S_OK;

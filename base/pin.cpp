@@ -58,32 +58,39 @@ HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYP
 
 HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* type) {
   if (type && !type->IsPartiallySpecified()) return AttemptConnection(receivePin, type);
-  // The downstream pin's types first (unless we prefer ours), then ours.
+  // The downstream pin's types first (unless we prefer ours), then ours. A search
+  // that failed for lack of memory says so instead of blaming the types.
+  HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;
   for (int pass = 0; pass < 2; ++pass) {
     const bool ours = (pass == 0) == (m_bTryMyTypesFirst != FALSE);
     IEnumMediaTypes* types = nullptr;
     const HRESULT listed = ours ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
+    if (listed == E_OUTOFMEMORY) failure = E_OUTOFMEMORY;
     if (FAILED(listed) || !types) continue;
     const HRESULT tried = TryMediaTypes(receivePin, type, types);
     types->Release();
     if (SUCCEEDED(tried)) return S_OK;
+    if (tried == E_OUTOFMEMORY) failure = E_OUTOFMEMORY;
   }
-  return VFW_E_NO_ACCEPTABLE_TYPES;
+  return failure;
 }
 
 HRESULT CBasePin::TryMediaTypes(IPin* receivePin, const CMediaType* partial, IEnumMediaTypes* types) {
   if (FAILED(types->Reset())) return VFW_E_NO_ACCEPTABLE_TYPES;
+  HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;  // E_OUTOFMEMORY once a step ran out of memory
   for (;;) {
     AM_MEDIA_TYPE* candidate = nullptr;
     ULONG fetched = 0;
-    if (types->Next(1, &candidate, &fetched) != S_OK || fetched != 1 || !candidate) {
+    const HRESULT listed = types->Next(1, &candidate, &fetched);
+    if (listed != S_OK || fetched != 1 || !candidate) {
       DeleteMediaType(candidate);
-      return VFW_E_NO_ACCEPTABLE_TYPES;
+      return listed == E_OUTOFMEMORY ? E_OUTOFMEMORY : failure;
     }
     const bool matches = !partial || AsMediaType(candidate)->MatchesPartial(partial);
     const HRESULT attempted = matches ? AttemptConnection(receivePin, AsMediaType(candidate)) : E_FAIL;
     DeleteMediaType(candidate);
     if (SUCCEEDED(attempted)) return S_OK;
+    if (attempted == E_OUTOFMEMORY) failure = E_OUTOFMEMORY;
   }
 }
 
@@ -170,7 +177,12 @@ HRESULT STDMETHODCALLTYPE CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* type) {
     *type = AM_MEDIA_TYPE{};
     return VFW_E_NOT_CONNECTED;
   }
-  return CopyMediaType(type, &m_mt);
+  const HRESULT copied = CopyMediaType(type, &m_mt);
+  if (FAILED(copied)) {
+    FreeMediaType(*type);  // the pUnk reference the copy took: the caller frees nothing after a failure
+    *type = AM_MEDIA_TYPE{};
+  }
+  return copied;
 }
 
 HRESULT STDMETHODCALLTYPE CBasePin::QueryPinInfo(PIN_INFO* info) {

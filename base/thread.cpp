@@ -26,6 +26,7 @@ DWORD CAMThread::CallWorker(DWORD command) {
   CAutoLock lock(&m_AccessLock);
   if (!ThreadExists()) return static_cast<DWORD>(E_FAIL);
   m_dwParam = command;
+  InterlockedExchange(&m_CommandPending, 1);
   m_EventSend.Set();
   // The reply comes first when both are signalled: a worker may reply and then end.
   const HANDLE waits[] = {m_EventComplete, m_hThread};
@@ -43,11 +44,16 @@ void CAMThread::Close() {
 
 DWORD CAMThread::GetRequest() {
   m_EventSend.Wait();
+  InterlockedExchange(&m_CommandPending, 0);
   return m_dwParam;
 }
 
 BOOL CAMThread::CheckRequest(DWORD* command) {
+  // Callers are serialised and wait for the reply, so no new command can be sent
+  // between taking the event and clearing the flag: a clear flag means no command.
+  if (InterlockedCompareExchange(&m_CommandPending, 0, 0) == 0) return FALSE;
   if (!m_EventSend.Check()) return FALSE;
+  InterlockedExchange(&m_CommandPending, 0);
   if (command) *command = m_dwParam;
   return TRUE;
 }

@@ -45,5 +45,9 @@ class CAMThread {
   CAMEvent m_EventComplete;  // the worker has replied
   DWORD m_dwParam = 0;
   DWORD m_dwReturnVal = 0;
+  // Set before m_EventSend and cleared once the worker has taken the command, so
+  // CheckRequest answers "nothing waiting" without asking the kernel (under Wine,
+  // the wineserver): the worker polls between every two frames.
+  volatile LONG m_CommandPending = 0;
   HANDLE m_hThread = nullptr;
 };

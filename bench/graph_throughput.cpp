@@ -1,38 +1,69 @@
 // Frames per second of the filter in a real graph, with no reference clock, into
 // Wine's Null Renderer, beside the kernel's own per-frame time measured in the
-// same run: the graph's overhead per frame as a ratio.
-#include <windows.h>
+// same run: the graph's overhead per frame as a ratio. Then where a frame's time
+// goes: the worker loop of a timed copy of the stream, split into taking a buffer,
+// filling it and delivering it, and the platform calls on that path timed alone.
 #include <dshow.h>
+#include <windows.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "compose.h"
 #include "transition_filter.h"
+#include "transition_stream.h"
 
 namespace {
 
-const CLSID kNullRendererClsid = {0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+const CLSID kNullRendererClsid = {
+    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
 constexpr int kFramesPerRun = 4000;
 constexpr int kIntervalMs = 1;
+// Rounds over every kind, the best run of each counting: other processes share the
+// machine, and a round takes the kinds in turn so that a busy spell hits all alike.
+constexpr int kRounds = 5;
+constexpr int kCallRepeats = 20000;
+constexpr DWORD kCompletionWaitMs = 60000;
+constexpr long kEventPollMs = 10;
+// The part of a frame's cost the graph may add to the fast kernel's own time.
+constexpr double kOverheadGoal = 1.5;
 
 using Clock = std::chrono::steady_clock;
 
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
 template <typename Interface>
-struct Releaser {
-  Interface* pointer = nullptr;
-  ~Releaser() {
-    if (pointer) pointer->Release();
+class Held {
+ public:
+  Held() = default;
+  Held(const Held&) = delete;
+  Held& operator=(const Held&) = delete;
+  ~Held() {
+    if (pointer_) pointer_->Release();
   }
-  Interface** operator&() { return &pointer; }
-  Interface* operator->() const { return pointer; }
+  Interface** Put() { return &pointer_; }
+  void** PutVoid() { return reinterpret_cast<void**>(&pointer_); }
+  Interface* Get() const { return pointer_; }
+  Interface* operator->() const { return pointer_; }
+
+ private:
+  Interface* pointer_ = nullptr;
 };
+
+bool Check(HRESULT result, const char* step) {
+  if (SUCCEEDED(result)) return true;
+  std::fprintf(stderr, "%s failed: 0x%08lx\n", step, static_cast<unsigned long>(result));
+  return false;
+}
 
 IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
   IEnumPins* pins = nullptr;
   IPin* pin = nullptr;
-  filter->EnumPins(&pins);
+  if (FAILED(filter->EnumPins(&pins))) return nullptr;
   while (pins->Next(1, &pin, nullptr) == S_OK) {
     PIN_DIRECTION direction;
     pin->QueryDirection(&direction);
@@ -44,54 +75,75 @@ IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
   return pin;
 }
 
-// Seconds per frame of one whole run of `kind` through the graph; negative on failure.
-double GraphSecondsPerFrame(std::int32_t kind) {
+// One whole run of a source set up for kFramesPerRun frames, connected straight to
+// a Null Renderer, with no clock: seconds per frame, or a negative value on failure.
+double RunThroughGraph(IBaseFilter* source) {
+  Held<IGraphBuilder> graph;
+  Held<IBaseFilter> renderer;
+  Held<IMediaControl> control;
+  Held<IMediaEvent> events;
+  Held<IMediaFilter> mediaFilter;
+  if (!Check(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
+                              graph.PutVoid()),
+             "creating the graph") ||
+      !Check(CoCreateInstance(kNullRendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
+                              renderer.PutVoid()),
+             "creating the Null Renderer") ||
+      !Check(graph->AddFilter(source, L"Transition"), "adding the source") ||
+      !Check(graph->AddFilter(renderer.Get(), L"Renderer"), "adding the renderer")) {
+    return -1;
+  }
+  IPin* output = FirstPin(source, PINDIR_OUTPUT);
+  IPin* input = FirstPin(renderer.Get(), PINDIR_INPUT);
+  const HRESULT connected = output && input ? graph->ConnectDirect(output, input, nullptr) : E_FAIL;
+  if (output) output->Release();
+  if (input) input->Release();
+  if (!Check(connected, "connecting to the renderer")) return -1;
+  graph->QueryInterface(IID_IMediaControl, control.PutVoid());
+  graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
+  graph->QueryInterface(IID_IMediaFilter, mediaFilter.PutVoid());
+  if (!Check(mediaFilter->SetSyncSource(nullptr), "removing the clock")) return -1;
+
+  const Clock::time_point start = Clock::now();
+  if (!Check(control->Run(), "running the graph")) return -1;
+  // Wine's GetEvent may answer E_ABORT at once on an empty queue: poll to a deadline.
+  long code = 0;
+  while (SecondsSince(start) * 1000 < kCompletionWaitMs) {
+    LONG_PTR first, second;
+    if (events->GetEvent(&code, &first, &second, kEventPollMs) != S_OK) continue;
+    events->FreeEventParams(code, first, second);
+    if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) break;
+  }
+  const double seconds = SecondsSince(start);
+  control->Stop();
+  if (code != EC_COMPLETE) {
+    std::fprintf(stderr, "the run ended with event %ld instead of EC_COMPLETE\n", code);
+    return -1;
+  }
+  return seconds / kFramesPerRun;
+}
+
+const std::vector<BYTE>& FromImage() {
+  static const std::vector<BYTE> image(molvane::kFrameBytes, 200);
+  return image;
+}
+const std::vector<BYTE>& ToImage() {
+  static const std::vector<BYTE> image(molvane::kFrameBytes, 30);
+  return image;
+}
+
+// The product filter, as a client sets it up through its control interface.
+double FilterSecondsPerFrame(std::int32_t kind) {
   HRESULT result = S_OK;
   CUnknown* object = CreateTransitionFilter(nullptr, &result);
+  if (!object || !Check(result, "creating the filter")) return -1;
   object->NonDelegatingAddRef();
   auto* filter = static_cast<TransitionFilter*>(object);
-  std::vector<BYTE> from(molvane::kFrameBytes, 200), to(molvane::kFrameBytes, 30);
-  filter->SetImages(from.data(), to.data());
+  filter->SetImages(FromImage().data(), ToImage().data());
   filter->SetTransitionType(kind);
   filter->SetFrameInterval(kIntervalMs / 1000.0);
   filter->SetDuration((kFramesPerRun - 1) * kIntervalMs / 1000.0);
-
-  double secondsPerFrame = -1;
-  {
-    Releaser<IGraphBuilder> graph;
-    Releaser<IBaseFilter> renderer;
-    Releaser<IMediaControl> control;
-    Releaser<IMediaEvent> events;
-    Releaser<IMediaFilter> mediaFilter;
-    CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                     reinterpret_cast<void**>(&graph));
-    CoCreateInstance(kNullRendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                     reinterpret_cast<void**>(&renderer));
-    graph->AddFilter(filter, L"Transition");
-    graph->AddFilter(renderer.pointer, L"Renderer");
-    IPin* output = FirstPin(filter, PINDIR_OUTPUT);
-    IPin* input = FirstPin(renderer.pointer, PINDIR_INPUT);
-    result = graph->ConnectDirect(output, input, nullptr);
-    output->Release();
-    input->Release();
-    graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(&control));
-    graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
-    graph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(&mediaFilter));
-    mediaFilter->SetSyncSource(nullptr);
-    if (SUCCEEDED(result)) {
-      const Clock::time_point start = Clock::now();
-      control->Run();
-      long code = 0;
-      LONG_PTR first, second;
-      while (events->GetEvent(&code, &first, &second, 60000) == S_OK) {
-        events->FreeEventParams(code, first, second);
-        if (code == EC_COMPLETE || code == EC_ERRORABORT) break;
-      }
-      const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      if (code == EC_COMPLETE) secondsPerFrame = seconds / kFramesPerRun;
-      control->Stop();
-    }
-  }
+  const double secondsPerFrame = RunThroughGraph(filter);
   object->NonDelegatingRelease();
   return secondsPerFrame;
 }
@@ -99,43 +151,223 @@ double GraphSecondsPerFrame(std::int32_t kind) {
 // The fast kernel's own time per frame, best of several passes.
 double KernelSecondsPerFrame(molvane::ComposeRoutine routine) {
   const molvane::BlendTable table;
-  std::vector<std::uint8_t> from(molvane::kFrameBytes, 200), to(molvane::kFrameBytes, 30),
-      out(molvane::kFrameBytes);
+  std::vector<std::uint8_t> out(molvane::kFrameBytes);
   double best = 1e9;
   for (int pass = 0; pass < 5; ++pass) {
     const Clock::time_point start = Clock::now();
     for (int frame = 0; frame < 500; ++frame) {
-      routine(table, {from.data(), to.data()}, (frame % 100) / 100.0 + 0.005, out.data());
+      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, out.data());
     }
-    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count() / 500);
+    best = std::min(best, SecondsSince(start) / 500);
   }
   return best;
+}
+
+// Time spent in each step of the worker's loop, summed over a run.
+struct LoopTimes {
+  double getBuffer = 0, fill = 0, deliver = 0, loop = 0;
+  long frames = 0;
+};
+
+class Stopwatch {
+ public:
+  explicit Stopwatch(double* total) : total_(total), start_(Clock::now()) {}
+  ~Stopwatch() { *total_ += SecondsSince(start_); }
+
+ private:
+  double* total_;
+  Clock::time_point start_;
+};
+
+// The stream with every step of its worker's loop timed; otherwise the same object.
+class TimedStream : public TransitionStream {
+ public:
+  using TransitionStream::TransitionStream;
+
+  HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
+                            DWORD flags) override {
+    Stopwatch watch(&times.getBuffer);
+    return TransitionStream::GetDeliveryBuffer(sample, start, stop, flags);
+  }
+  HRESULT FillBuffer(IMediaSample* sample) override {
+    Stopwatch watch(&times.fill);
+    const HRESULT filled = TransitionStream::FillBuffer(sample);
+    if (filled == S_OK) ++times.frames;
+    return filled;
+  }
+  HRESULT Deliver(IMediaSample* sample) override {
+    Stopwatch watch(&times.deliver);
+    return TransitionStream::Deliver(sample);
+  }
+
+  LoopTimes times;  // written by the worker only, read once it has stopped
+
+ protected:
+  HRESULT DoBufferProcessingLoop() override {
+    Stopwatch watch(&times.loop);
+    return TransitionStream::DoBufferProcessingLoop();
+  }
+};
+
+// A source whose one stream is a TimedStream.
+class TimedSource : public CSource {
+ public:
+  explicit TimedSource(HRESULT* result) : CSource(nullptr, nullptr, CLSID_Molvane) {
+    CAutoLock lock(&m_cStateLock);
+    stream = new TimedStream(result, this, L"Timed");
+  }
+  TimedStream* stream;  // owned through the stream table
+};
+
+// One run of the timed stream; false on failure.
+bool TimeTheLoop(std::int32_t kind, LoopTimes* times) {
+  HRESULT result = S_OK;
+  auto* source = new TimedSource(&result);
+  source->NonDelegatingAddRef();
+  TimedStream* stream = source->stream;
+  stream->SetImages(FromImage().data(), ToImage().data());
+  stream->SetTransitionType(kind);
+  stream->SetFrameIntervalMs(kIntervalMs);
+  stream->SetDuration((kFramesPerRun - 1) * kIntervalMs / 1000.0);
+  const bool ran = Check(result, "creating the timed source") && RunThroughGraph(source) > 0;
+  *times = stream->times;
+  source->NonDelegatingRelease();
+  return ran;
+}
+
+// Seconds per call of a step repeated kCallRepeats times.
+template <typename Step>
+double SecondsPerCall(Step step) {
+  const Clock::time_point start = Clock::now();
+  for (int call = 0; call < kCallRepeats; ++call) step();
+  return SecondsSince(start) / kCallRepeats;
+}
+
+// The platform calls the worker makes for every frame, timed alone.
+void TimePlatformCalls() {
+  Held<IMemAllocator> allocator;
+  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(molvane::kFrameBytes), 1, 0}, granted = {};
+  if (!Check(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
+                              allocator.PutVoid()),
+             "creating an allocator") ||
+      !Check(allocator->SetProperties(&request, &granted), "sizing the allocator") ||
+      !Check(allocator->Commit(), "committing the allocator")) {
+    return;
+  }
+  const double bufferRoundTrip = SecondsPerCall([&] {
+    IMediaSample* sample = nullptr;
+    if (SUCCEEDED(allocator->GetBuffer(&sample, nullptr, nullptr, 0))) sample->Release();
+  });
+  // The dissolve into the allocator's own buffer, with the buffer taken and given
+  // back around every frame as the worker does: the kernel as the loop sees it.
+  const molvane::BlendTable table;
+  double dissolveInLoop = 0;
+  for (int frame = 0; frame < kFramesPerRun; ++frame) {
+    IMediaSample* sample = nullptr;
+    if (FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0))) break;
+    BYTE* buffer = nullptr;
+    sample->GetPointer(&buffer);
+    {
+      Stopwatch watch(&dissolveInLoop);
+      molvane::ComposeCrossDissolve(table, {FromImage().data(), ToImage().data()},
+                                    (frame % 100) / 100.0 + 0.005, buffer);
+    }
+    sample->Release();
+  }
+  IMediaSample* sample = nullptr;
+  allocator->GetBuffer(&sample, nullptr, nullptr, 0);
+  const double sampleSetters = SecondsPerCall([&] {
+    REFERENCE_TIME start = 0, stop = 1;
+    BYTE* buffer = nullptr;
+    sample->GetPointer(&buffer);
+    sample->GetSize();
+    sample->SetTime(&start, &stop);
+    sample->SetMediaTime(&start, &stop);
+    sample->SetActualDataLength(static_cast<long>(molvane::kFrameBytes));
+    sample->SetSyncPoint(FALSE);
+    sample->SetDiscontinuity(FALSE);
+    sample->SetPreroll(FALSE);
+  });
+  sample->Release();
+  allocator->Decommit();
+  // The worker asks for a command between frames: one poll of an unsignalled event.
+  const HANDLE event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  const double commandPoll = SecondsPerCall([&] { WaitForSingleObject(event, 0); });
+  CloseHandle(event);
+  CRITICAL_SECTION lock;
+  InitializeCriticalSection(&lock);
+  const double lockPair = SecondsPerCall([&] {
+    EnterCriticalSection(&lock);
+    LeaveCriticalSection(&lock);
+  });
+  DeleteCriticalSection(&lock);
+
+  std::printf("\nplatform calls on the per-frame path, timed alone (us per call)\n");
+  std::printf("  allocator GetBuffer + sample Release (Wine)     %8.2f\n", bufferRoundTrip * 1e6);
+  std::printf("  cross-dissolve into the sample, between them      %8.2f\n",
+              dissolveInLoop / kFramesPerRun * 1e6);
+  std::printf("  FillBuffer's 8 sample calls (Wine's sample)     %8.2f\n", sampleSetters * 1e6);
+  std::printf("  command poll, WaitForSingleObject(event, 0)     %8.2f\n", commandPoll * 1e6);
+  std::printf("  uncontended critical section enter + leave      %8.2f\n", lockPair * 1e6);
 }
 
 }  // namespace
 
 int main() {
-  CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  std::printf("graph throughput (%d-bit, %d frames a run, no clock, Null Renderer)\n",
-              static_cast<int>(sizeof(void*) * 8), kFramesPerRun);
-  std::printf("%-20s %12s %14s %14s %10s %14s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
-              "ratio", "above floor us");
+  if (!Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "CoInitializeEx")) return 1;
+  std::printf("graph throughput (%d-bit, %d frames a run, best of %d rounds, no clock, Null Renderer)\n",
+              static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRounds);
+  std::printf("%-18s %10s %15s %16s %8s %15s %12s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
+              "ratio", "above floor us", "above/kernel");
   // A kind outside 0..3 composes nothing: what remains is the cost of the worker
   // loop, Wine's allocator, the delivery and the renderer, the floor under every kind.
-  const double floor = GraphSecondsPerFrame(-1);
-  std::printf("%-20s %12.0f %14.1f %14s %10s\n", "(no composition)", 1.0 / floor, floor * 1e6, "-", "-");
-  int status = floor < 0 ? 1 : 0;
+  constexpr std::int32_t kNoComposition = -1;
+  std::vector<double> best(molvane::kTransitionKindCount + 1, -1);  // [0] the floor, [1 + kind]
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::int32_t kind = kNoComposition; kind < molvane::kTransitionKindCount; ++kind) {
+      const double seconds = FilterSecondsPerFrame(kind);
+      double& kept = best[kind + 1];
+      if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
+    }
+  }
+  int status = 0;
+  const double floor = best[0];
+  if (floor < 0) status = 1;
+  std::printf("%-18s %10.0f %15.1f %16s %8s %15s %12s\n", "(no composition)", 1.0 / floor, floor * 1e6, "-",
+              "-", "-", "-");
   for (std::int32_t kind = 0; kind < molvane::kTransitionKindCount; ++kind) {
-    const double graph = GraphSecondsPerFrame(kind);
+    const double graph = best[kind + 1];
     const double kernel = KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind));
     if (graph < 0) {
-      std::printf("%-20s run failed\n", molvane::TransitionKindName(kind));
+      std::printf("%-18s run failed\n", molvane::TransitionKindName(kind));
       status = 1;
       continue;
     }
-    std::printf("%-20s %12.0f %14.1f %14.1f %10.2f %14.1f\n", molvane::TransitionKindName(kind), 1.0 / graph,
-                graph * 1e6, kernel * 1e6, graph / kernel, (graph - floor) * 1e6);
+    std::printf("%-18s %10.0f %15.1f %16.1f %8.2f %15.1f %12.2f\n", molvane::TransitionKindName(kind),
+                1.0 / graph, graph * 1e6, kernel * 1e6, graph / kernel, (graph - floor) * 1e6,
+                (graph - floor) / kernel);
+    if (kind == molvane::CrossDissolve) {
+      std::printf("%-18s goal: ratio at most %.2f: %s\n", "", kOverheadGoal,
+                  graph / kernel <= kOverheadGoal ? "met" : "not met");
+    }
   }
+  std::printf("\nwhere a frame's time goes: the worker loop of a timed stream (us per frame)\n");
+  std::printf("%-18s %10s %11s %10s %10s %10s\n", "kind", "loop", "GetBuffer", "Fill", "Deliver", "rest");
+  for (std::int32_t kind : {std::int32_t{-1}, std::int32_t{molvane::CrossDissolve}}) {
+    LoopTimes times;
+    if (!TimeTheLoop(kind, &times) || times.frames == 0) {
+      std::printf("%-18s run failed\n", kind < 0 ? "(no composition)" : molvane::TransitionKindName(kind));
+      status = 1;
+      continue;
+    }
+    const double perFrame = 1e6 / times.frames;
+    const double rest = times.loop - times.getBuffer - times.fill - times.deliver;
+    std::printf("%-18s %10.1f %11.1f %10.1f %10.1f %10.1f\n",
+                kind < 0 ? "(no composition)" : molvane::TransitionKindName(kind), times.loop * perFrame,
+                times.getBuffer * perFrame, times.fill * perFrame, times.deliver * perFrame, rest * perFrame);
+  }
+  std::printf("(rest: between the steps, the sample's Release back to Wine's allocator)\n");
+  TimePlatformCalls();
   CoUninitialize();
   return status;
 }

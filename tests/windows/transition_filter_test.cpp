@@ -1,9 +1,8 @@
 // The filter object: its interface table, identity and lifetime, aggregation, its
-// one pin, the control interface, and construction when an allocation fails.
+// one pin and the control interface (failed allocations: fault_injection_test.cpp).
 #include <cmath>
 #include <limits>
 
-#include "allocation_failure.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -203,21 +202,6 @@ TEST_F(ControlInterface, KindsAndImagesReachTheStream) {
   EXPECT_EQ(stream_->ReadState().transitionKind, -1);
   EXPECT_EQ(control->SetImages(nullptr, nullptr), S_OK);
   EXPECT_TRUE(stream_->ReadState().hasFromImage);
-}
-
-// Each of the filter's own allocations, failed in turn.
-TEST_F(FilterObject, EachFailedAllocationReportsOutOfMemoryAndLeaksNothing) {
-  const LONG objectsBefore = CBaseObject::ObjectsActive();
-  for (AllocationSite site : {AllocationSite::FilterObject, AllocationSite::StreamTable, AllocationSite::Stream,
-                              AllocationSite::StreamRegistration, AllocationSite::PositionObject}) {
-    FailNextAllocation(site);
-    HRESULT result = S_OK;
-    CUnknown* filter = CreateTransitionFilter(nullptr, &result);
-    EXPECT_EQ(result, E_OUTOFMEMORY) << static_cast<int>(site);
-    delete filter;  // as the class factory discards a failed construction
-    EXPECT_EQ(CBaseObject::ObjectsActive(), objectsBefore) << static_cast<int>(site);
-  }
-  ClearAllocationFailures();
 }
 
 }  // namespace
