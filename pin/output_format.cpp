@@ -34,7 +34,7 @@ HRESULT TransitionStream::SetMediaType(const CMediaType* type) {
   const HRESULT stored = CSourceStream::SetMediaType(type);
   if (FAILED(stored)) return stored;
   // The stored copy is what the connection will use, so that is what is checked.
-  if (!m_mt.pbFormat && type->cbFormat > 0) return E_OUTOFMEMORY;  // its block could not be copied
+  // (A block that could not be copied has already failed the store.)
   const VIDEOINFOHEADER* format = molvane::VideoInfoHeaderOf(m_mt);
   if (!format || format->bmiHeader.biBitCount != 24) return E_INVALIDARG;
   return S_OK;
