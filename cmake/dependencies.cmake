@@ -27,10 +27,19 @@ include(GoogleTest)
 # Registers a GoogleTest executable's cases with CTest. On Windows builds CTest runs
 # them under Wine through CMAKE_CROSSCOMPILING_EMULATOR, in the build tree's prefix.
 function(molvane_add_gtest target)
-  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
-  if(WIN32)
-    add_dependencies(${target} wineprefix)
-  endif()
+  molvane_link_gtest(${target})
   gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                        PROPERTIES TIMEOUT 300 ${ARGN})
+endfunction()
+
+# GoogleTest and the entry point: on Windows our own, which ends the process as soon
+# as the verdict is in (tests/support/windows_test_main.cpp).
+function(molvane_link_gtest target)
+  if(WIN32)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/windows_test_main.cpp)
+    target_link_libraries(${target} PRIVATE GTest::gtest)
+    add_dependencies(${target} wineprefix)
+  else()
+    target_link_libraries(${target} PRIVATE GTest::gtest GTest::gtest_main)
+  endif()
 endfunction()
