@@ -26,10 +26,12 @@ include(GoogleTest)
 
 # Registers a GoogleTest executable's cases with CTest. On Windows builds CTest runs
 # them under Wine through CMAKE_CROSSCOMPILING_EMULATOR, in the build tree's prefix.
+#   molvane_add_gtest(target [TEST_PREFIX prefix] [test properties...])
 function(molvane_add_gtest target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "")
   molvane_link_gtest(${target})
-  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 300 ${ARGN})
+  gtest_discover_tests(${target} TEST_PREFIX "${arg_TEST_PREFIX}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                       PROPERTIES TIMEOUT 300 ${arg_UNPARSED_ARGUMENTS})
 endfunction()
 
 # GoogleTest and the entry point: on Windows our own, which ends the process as soon

@@ -18,6 +18,19 @@ inline constexpr CLSID kClsidSampleGrabber = {
 inline constexpr CLSID kClsidNullRenderer = {
     0xC1F400A4, 0x3F08, 0x11D3, {0x9F, 0x0B, 0x00, 0x60, 0x08, 0x03, 0x9E, 0x37}};
 
+// The first pin of a filter in a direction.
+inline ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
+  ComPtr<IEnumPins> pins;
+  ComPtr<IPin> pin;
+  filter->EnumPins(pins.Put());
+  while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
+    PIN_DIRECTION direction;
+    pin->QueryDirection(&direction);
+    if (direction == wanted) return pin;
+  }
+  return {};
+}
+
 // Every bounded wait of these tests.
 inline constexpr DWORD kEventWaitMs = 10000;
 

@@ -125,19 +125,6 @@ class GrabberGraph {
   }
 };
 
-// The first pin of a filter in a direction.
-inline ComPtr<IPin> FindPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-  ComPtr<IEnumPins> pins;
-  ComPtr<IPin> pin;
-  filter->EnumPins(pins.Put());
-  while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-    PIN_DIRECTION direction;
-    pin->QueryDirection(&direction);
-    if (direction == wanted) return pin;
-  }
-  return {};
-}
-
 inline HRESULT GrabberGraph::Connect(IBaseFilter* from, IBaseFilter* to) {
   ComPtr<IPin> output = FindPin(from, PINDIR_OUTPUT), input = FindPin(to, PINDIR_INPUT);
   if (!output || !input) return E_FAIL;

@@ -87,9 +87,9 @@ class SourceGraph {
     ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Renderer"), S_OK);
 
     ComPtr<IPin> grabberIn, grabberOut, rendererIn;
-    ASSERT_TRUE(FirstPin(grabberFilter.Get(), PINDIR_INPUT, grabberIn));
-    ASSERT_TRUE(FirstPin(grabberFilter.Get(), PINDIR_OUTPUT, grabberOut));
-    ASSERT_TRUE(FirstPin(renderer.Get(), PINDIR_INPUT, rendererIn));
+    ASSERT_TRUE((grabberIn = FindPin(grabberFilter.Get(), PINDIR_INPUT)));
+    ASSERT_TRUE((grabberOut = FindPin(grabberFilter.Get(), PINDIR_OUTPUT)));
+    ASSERT_TRUE((rendererIn = FindPin(renderer.Get(), PINDIR_INPUT)));
     if (how.connection == Connection::GraphBuilderConnect) {
       ASSERT_EQ(graph->Connect(source->OutputPin(), grabberIn.Get()), S_OK);
       ASSERT_EQ(graph->Connect(grabberOut.Get(), rendererIn.Get()), S_OK);
@@ -108,20 +108,6 @@ class SourceGraph {
     const HRESULT queried = graph->QueryInterface(IID_IMediaFilter, filter.PutVoid());
     if (FAILED(queried)) return queried;
     return filter->SetSyncSource(clock == Clock::System ? SharedSystemClock() : nullptr);
-  }
-
-  static bool FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted, ComPtr<IPin>& found) {
-    ComPtr<IEnumPins> pins;
-    if (FAILED(filter->EnumPins(pins.Put()))) return false;
-    ComPtr<IPin> pin;
-    while (pins->Next(1, pin.Put(), nullptr) == S_OK) {
-      PIN_DIRECTION direction;
-      if (SUCCEEDED(pin->QueryDirection(&direction)) && direction == wanted) {
-        found = pin;
-        return true;
-      }
-    }
-    return false;
   }
 
   void Release() {
@@ -266,7 +252,7 @@ TEST_F(SourceStateTest, SinkRefusingEveryTypeLeavesBothPinsUnconnected) {
   audio.SetFormatType(&FORMAT_WaveFormatEx);
   ASSERT_EQ(grabber->SetMediaType(&audio), S_OK);
   ComPtr<IPin> grabberIn;
-  ASSERT_TRUE(SourceGraph::FirstPin(grabberFilter.Get(), PINDIR_INPUT, grabberIn));
+  ASSERT_TRUE((grabberIn = FindPin(grabberFilter.Get(), PINDIR_INPUT)));
 
   EXPECT_TRUE(FAILED(graph->ConnectDirect(source->OutputPin(), grabberIn.Get(), nullptr)));
   EXPECT_TRUE(FAILED(graph->Connect(source->OutputPin(), grabberIn.Get())));
