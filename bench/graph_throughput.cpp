@@ -13,7 +13,7 @@
 
 #include "compose.h"
 #include "transition_filter.h"
-#include "transition_stream.h"
+#include "transition_pin.h"
 
 namespace {
 
@@ -180,24 +180,24 @@ class Stopwatch {
 };
 
 // The stream with every step of its worker's loop timed; otherwise the same object.
-class TimedStream : public TransitionStream {
+class TimedStream : public TransitionPin {
  public:
-  using TransitionStream::TransitionStream;
+  using TransitionPin::TransitionPin;
 
   HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                             DWORD flags) override {
     Stopwatch watch(&times.getBuffer);
-    return TransitionStream::GetDeliveryBuffer(sample, start, stop, flags);
+    return TransitionPin::GetDeliveryBuffer(sample, start, stop, flags);
   }
   HRESULT FillBuffer(IMediaSample* sample) override {
     Stopwatch watch(&times.fill);
-    const HRESULT filled = TransitionStream::FillBuffer(sample);
+    const HRESULT filled = TransitionPin::FillBuffer(sample);
     if (filled == S_OK) ++times.frames;
     return filled;
   }
   HRESULT Deliver(IMediaSample* sample) override {
     Stopwatch watch(&times.deliver);
-    return TransitionStream::Deliver(sample);
+    return TransitionPin::Deliver(sample);
   }
 
   LoopTimes times;  // written by the worker only, read once it has stopped

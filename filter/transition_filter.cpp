@@ -4,7 +4,7 @@
 
 #include "allocation_failure.h"
 #include "still_media_position.h"
-#include "transition_stream.h"
+#include "transition_pin.h"
 
 using molvane::AllocationShouldFail;
 using molvane::AllocationSite;
@@ -35,7 +35,7 @@ TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
 
   // The stream's base registers it through AddPin, which replaces the table: the
   // stream goes into the table as it is now, not the one allocated above.
-  TransitionStream* stream = NewAt<TransitionStream>(AllocationSite::Stream, result, this, kPinName);
+  TransitionStream* stream = NewAt<TransitionPin>(AllocationSite::Stream, result, this, kPinName);
   m_paStreams[0] = stream;
   if (!stream) {
     *result = E_OUTOFMEMORY;

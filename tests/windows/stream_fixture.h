@@ -13,7 +13,7 @@
 #include "com_support.h"
 #include "compose.h"
 #include "transition_filter.h"
-#include "transition_stream.h"
+#include "transition_pin.h"
 
 namespace molvane::testing {
 

@@ -63,11 +63,9 @@ class TransitionStream : public CSourceStream {
   HRESULT Run(REFERENCE_TIME start) override;
   HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override;
 
-  // Format negotiation and buffer sizing (pin/output_format.cpp).
-  HRESULT GetMediaType(int position, CMediaType* type) override;
-  HRESULT CheckMediaType(const CMediaType* type) override;
-  HRESULT SetMediaType(const CMediaType* type) override;
-  HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
+  // The frame size the pin offers and accepts.
+  std::int32_t FrameWidth() const { return frameWidth; }
+  std::int32_t FrameHeight() const { return frameHeight; }
 
  private:
   void ReplaceImages(BYTE* from, BYTE* to);

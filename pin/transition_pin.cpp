@@ -1,18 +1,17 @@
-// The output pin's part in a connection: the type it offers, the proposals it
-// accepts, the type it records and the buffers it asks for.
+#include "transition_pin.h"
+
 #include <algorithm>
 
-#include "transition_stream.h"
 #include "video_format.h"
 
-HRESULT TransitionStream::GetMediaType(int position, CMediaType* type) {
+HRESULT TransitionPin::GetMediaType(int position, CMediaType* type) {
   CAutoLock lock(m_pFilter->pStateLock());
   if (position < 0) return E_INVALIDARG;
   if (position > 0) return VFW_S_NO_MORE_ITEMS;
 
   auto* format = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(sizeof(VIDEOINFO)));
   if (!format) return E_OUTOFMEMORY;
-  molvane::FillOfferedVideoInfo(format, frameWidth, frameHeight,
+  molvane::FillOfferedVideoInfo(format, FrameWidth(), FrameHeight(),
                                 molvane::MillisecondsToReferenceTime(ReadState().defaultFrameIntervalMs));
 
   type->SetType(&MEDIATYPE_Video);
@@ -24,12 +23,12 @@ HRESULT TransitionStream::GetMediaType(int position, CMediaType* type) {
   return S_OK;
 }
 
-HRESULT TransitionStream::CheckMediaType(const CMediaType* type) {
+HRESULT TransitionPin::CheckMediaType(const CMediaType* type) {
   CAutoLock lock(m_pFilter->pStateLock());
-  return molvane::CheckProposedType(*type, frameWidth, frameHeight);
+  return molvane::CheckProposedType(*type, FrameWidth(), FrameHeight());
 }
 
-HRESULT TransitionStream::SetMediaType(const CMediaType* type) {
+HRESULT TransitionPin::SetMediaType(const CMediaType* type) {
   CAutoLock lock(m_pFilter->pStateLock());
   const HRESULT stored = CSourceStream::SetMediaType(type);
   if (FAILED(stored)) return stored;
@@ -40,7 +39,7 @@ HRESULT TransitionStream::SetMediaType(const CMediaType* type) {
   return S_OK;
 }
 
-HRESULT TransitionStream::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
+HRESULT TransitionPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) {
   CAutoLock lock(m_pFilter->pStateLock());
   const VIDEOINFOHEADER* format = molvane::VideoInfoHeaderOf(m_mt);
   if (!format) return E_OUTOFMEMORY;  // the connection type's block could not be copied
