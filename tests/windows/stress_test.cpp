@@ -65,6 +65,28 @@ SIZE_T ProcessMemory() {
   return counters.PagefileUsage;  // Wine reports PrivateUsage as 0
 }
 
+// Ends the changers' loops and joins them when it goes out of scope, so a failed
+// assertion's early return reports instead of destroying joinable threads.
+class ChangerThreads {
+ public:
+  explicit ChangerThreads(std::atomic<bool>& done) : done_(done) {}
+  ~ChangerThreads() { Join(); }
+  template <typename Loop>
+  void Start(Loop loop) {
+    threads_.emplace_back(loop);
+  }
+  void Join() {
+    done_ = true;
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+ private:
+  std::atomic<bool>& done_;
+  std::vector<std::thread> threads_;
+};
+
 class Stress : public StreamTest {};
 
 TEST_F(Stress, CyclesWhileEverySettingChanges) {
@@ -81,9 +103,9 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   control->SetFrameInterval(0.005);
   control->SetDuration(0.05);
 
+  FrameChecker checker;  // outlives the graph, which may still be running after a failed assertion
   GrabberGraph graph;
   ASSERT_TRUE(graph.Build(source.Get()));
-  FrameChecker checker;
   graph.grabber->SetCallback(&checker, 0);
   graph.RemoveClock();
 
@@ -91,8 +113,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   std::atomic<long> calls{0};
   // Far too long is a deadlock: fail loudly instead of hanging.
   Watchdog watchdog(kDeadlineMs, "the stress cycles");
-  std::vector<std::thread> changers;
-  changers.emplace_back([&] {
+  ChangerThreads changers(done);
+  changers.Start([&] {
     std::mt19937 random(11);
     for (int i = 0; !done; ++i, ++calls) {
       const auto& pair = kPairs[random() % 4];
@@ -101,7 +123,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       control->SetTransitionType(static_cast<LONG>(random() % 4));
     }
   });
-  changers.emplace_back([&] {
+  changers.Start([&] {
     std::mt19937 random(12);
     for (; !done; ++calls) {
       control->SetFrameInterval((1 + random() % 20) / 1000.0);
@@ -111,7 +133,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       Sleep(1);  // lets runs get some way before the next move
     }
   });
-  changers.emplace_back([&] {
+  changers.Start([&] {
     std::mt19937 random(13);
     for (int i = 0; !done; ++i, ++calls) {
       // Mostly small lateness, which catches up only at the shortest intervals, and
@@ -148,8 +170,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     }
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop())) << "cycle " << cycle;
   }
-  done = true;
-  for (std::thread& changer : changers) changer.join();
+  changers.Join();
 
   std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles, completed,
               stopped, calls.load(), checker.frames.load());
