@@ -8,8 +8,9 @@
 
 #include <vector>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "directshow_support.h"
+#include "watchdog.h"
 #include "molvane.h"
 
 HRESULT PlayTransition(const BYTE* from, const BYTE* to, REFCLSID rendererClass);

@@ -9,8 +9,6 @@
 // frames in transition_stream_test.cpp; CMediaType's own fallbacks in
 // media_type_test.cpp.
 #include <windows.h>
-// after windows.h, which it needs
-#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
@@ -19,7 +17,8 @@
 
 #include "allocation_failure.h"
 #include "class_factory.h"
-#include "graph_support.h"
+#include "directshow_support.h"
+#include "process_memory.h"
 #include "stream_fixture.h"
 
 // The module table the base layer's DllGetClassObject serves in this process.
@@ -45,13 +44,6 @@ const char* const kSiteNames[] = {"filter object",   "stream table",  "stream",
 
 const char* SiteName(AllocationSite site) { return kSiteNames[static_cast<int>(site)]; }
 
-SIZE_T ProcessMemory() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PagefileUsage;  // Wine reports PrivateUsage as 0
-}
-
 // A new filter as the class factory creates it, with one reference held.
 struct Filter {
   Filter() {
@@ -60,8 +52,8 @@ struct Filter {
     EXPECT_EQ(result, S_OK);
     object->NonDelegatingAddRef();
     filter = static_cast<TransitionFilter*>(object);
-    filter->QueryInterface(IID_IBaseFilter, base.PutVoid());
-    filter->QueryInterface(IID_ITransitionControl, control.PutVoid());
+    filter->QueryInterface(IID_IBaseFilter, &base);
+    filter->QueryInterface(IID_ITransitionControl, &control);
     output = FindPin(base.Get(), PINDIR_OUTPUT);
   }
   ~Filter() {
@@ -100,7 +92,7 @@ struct RendererGraph {
   }
   static IPin* Peer(IPin* pin) {
     ComPtr<IPin> peer;
-    pin->ConnectedTo(peer.Put());
+    pin->ConnectedTo(&peer);
     return peer.Get();  // compared only, never used
   }
 
@@ -210,8 +202,7 @@ bool FaultInjection::Construct(const Construction& expected) {
   EXPECT_EQ(filter->GetPinCount(), faulted ? expected.pins : 1);
   EXPECT_EQ(filter->Stream() != nullptr, !faulted || expected.stream);
   ComPtr<IMediaPosition> position;
-  EXPECT_EQ(filter->QueryInterface(IID_IMediaPosition, position.PutVoid()) == S_OK,
-            !faulted || expected.position);
+  EXPECT_EQ(filter->QueryInterface(IID_IMediaPosition, &position) == S_OK, !faulted || expected.position);
   position.Reset();
   object->NonDelegatingRelease();  // the last reference: as the class factory discards it
   return faulted;
@@ -219,7 +210,7 @@ bool FaultInjection::Construct(const Construction& expected) {
 
 bool FaultInjection::CreateThroughTheFactory() {
   ComPtr<IClassFactory> factory;
-  EXPECT_EQ(DllGetClassObject(CLSID_Molvane, IID_IClassFactory, factory.PutVoid()), S_OK);
+  EXPECT_EQ(DllGetClassObject(CLSID_Molvane, IID_IClassFactory, &factory), S_OK);
   Arm();
   void* object = reinterpret_cast<void*>(static_cast<INT_PTR>(-1));
   const HRESULT result = factory->CreateInstance(nullptr, IID_IBaseFilter, &object);
@@ -264,7 +255,7 @@ bool FaultInjection::OfferTheType() {
 bool FaultInjection::EnumerateTheType() {
   Filter source;
   ComPtr<IEnumMediaTypes> types;
-  EXPECT_EQ(source.output->EnumMediaTypes(types.Put()), S_OK);
+  EXPECT_EQ(source.output->EnumMediaTypes(&types), S_OK);
   AM_MEDIA_TYPE* type = nullptr;
   ULONG fetched = 7;
   Arm();

@@ -3,7 +3,7 @@
 // (each sits right before a no-access page, so an overrun faults).
 #include <random>
 
-#include "graph_support.h"
+#include "directshow_support.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -90,7 +90,7 @@ using MediaTypeFuzz = StreamTest;
 
 TEST_F(MediaTypeFuzz, QueryAcceptAnswersOnlyOkOrFalse) {
   ComPtr<IPin> pin;
-  ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
   RandomTypes types(1);
   AM_MEDIA_TYPE type;
   std::unique_ptr<GuardedBlock> block;
@@ -102,7 +102,7 @@ TEST_F(MediaTypeFuzz, QueryAcceptAnswersOnlyOkOrFalse) {
 
 TEST_F(MediaTypeFuzz, ReceiveConnectionFromAnInputPinStoresOnlyWhatItAccepts) {
   ComPtr<IPin> pin;
-  ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
   ComPtr<IBaseFilter> renderer;
   ASSERT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
   ComPtr<IPin> rendererInput = FindPin(renderer.Get(), PINDIR_INPUT);
@@ -136,7 +136,7 @@ TEST_F(MediaTypeFuzz, ReceiveConnectionFromAnInputPinStoresOnlyWhatItAccepts) {
 
 TEST_F(MediaTypeFuzz, ConnectWithARandomTypeConnectsOnlyToTheOfferedFormat) {
   ComPtr<IBaseFilter> source;
-  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
   ComPtr<IBaseFilter> renderer;

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "allocation_failure.h"
-#include "com_support.h"
+#include "com_test.h"
 
 namespace molvane::testing {
 namespace {

@@ -100,7 +100,7 @@ const Proposal kProposals[] = {
 
 TEST_F(OutputFormat, ProposalsAreCheckedQueriedAndStored) {
   ComPtr<IPin> pin;
-  ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
   for (const Proposal& proposal : kProposals) {
     SCOPED_TRACE(proposal.name);
     CMediaType type = Offered();

@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "position.h"
 
 namespace molvane::testing {
@@ -289,7 +289,7 @@ TEST_F(SourcePositionTest, IUnknownOfTheInterfaceReachesTheOwnerOnly) {
   EXPECT_EQ(Position()->AddRef(), 1u);
   EXPECT_EQ(Position()->Release(), 1u);
   ComPtr<IUnknown> unknown;
-  EXPECT_EQ(Position()->QueryInterface(IID_IUnknown, unknown.PutVoid()), S_OK);
+  EXPECT_EQ(Position()->QueryInterface(IID_IUnknown, &unknown), S_OK);
   EXPECT_EQ(unknown.Get(), static_cast<IUnknown*>(&owner_));
   unknown.Reset();
   void* filter = &owner_;
@@ -336,9 +336,9 @@ TEST(SourcePositionAlone, ControlsItselfWithoutAnOwnerAndDeletesItselfWithTheLas
   auto* position = new RecordingPosition(nullptr, &lock);
   EXPECT_EQ(CBaseObject::ObjectsActive(), objectsAtStart + 1);
   ComPtr<IMediaPosition> mediaPosition;
-  ASSERT_EQ(position->NonDelegatingQueryInterface(IID_IMediaPosition, mediaPosition.PutVoid()), S_OK);
+  ASSERT_EQ(position->NonDelegatingQueryInterface(IID_IMediaPosition, &mediaPosition), S_OK);
   ComPtr<IUnknown> unknown;
-  EXPECT_EQ(mediaPosition->QueryInterface(IID_IUnknown, unknown.PutVoid()), S_OK);
+  EXPECT_EQ(mediaPosition->QueryInterface(IID_IUnknown, &unknown), S_OK);
   EXPECT_EQ(unknown.Get(), reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(position)));
   EXPECT_EQ(position->OwnCount(), 2);
   unknown.Reset();
@@ -359,7 +359,7 @@ class PositionDispatchTest : public SourcePositionTest {
 
 TEST_F(PositionDispatchTest, TypeInformationIsTheMediaPositionInterfaceAtIndexZeroOnly) {
   ComPtr<ITypeInfo> typeInfo;
-  ASSERT_EQ(Position()->GetTypeInfo(0, LOCALE_USER_DEFAULT, typeInfo.Put()), S_OK);
+  ASSERT_EQ(Position()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &typeInfo), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(typeInfo->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->guid, IID_IMediaPosition);

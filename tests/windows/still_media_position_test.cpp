@@ -10,8 +10,8 @@ class StillPosition : public StreamTest {
  protected:
   void SetUp() override {
     StreamTest::SetUp();
-    ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
   }
   double Stop() {
     REFTIME stop = -99;

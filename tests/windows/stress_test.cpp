@@ -3,14 +3,16 @@
 // crash, deadlock or leak, and every delivered frame must be a whole composition
 // of one image pair.
 #include <windows.h>
-#include <psapi.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
-#include "graph_support.h"
+#include "grabber_graph.h"
+#include "process_memory.h"
 #include "stream_fixture.h"
+#include "watchdog.h"
 
 namespace molvane::testing {
 namespace {
@@ -34,15 +36,8 @@ std::vector<bool> PossibleBytes() {
 }
 
 // Checks every frame as it passes, so the test keeps no copies.
-class FrameChecker : public ISampleGrabberCB {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
+struct FrameChecker {
+  void operator()(IMediaSample* sample) {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     const long length = sample->GetActualDataLength();
@@ -50,20 +45,11 @@ class FrameChecker : public ISampleGrabberCB {
     for (long i = 1; whole && i < length; ++i) whole = data[i] == data[0];
     frames++;
     if (!whole) broken++;
-    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
 
   const std::vector<bool> possible = PossibleBytes();
   std::atomic<long> frames{0}, broken{0};
 };
-
-SIZE_T ProcessMemory() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PagefileUsage;  // Wine reports PrivateUsage as 0
-}
 
 // Ends the changers' loops and joins them when it goes out of scope, so a failed
 // assertion's early return reports instead of destroying joinable threads.
@@ -94,10 +80,10 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   ComPtr<IMediaPosition> position;
   ComPtr<IBaseFilter> source;
   ComPtr<IQualityControl> quality;
-  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
-  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
-  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
-  ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, quality.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, &quality), S_OK);
   const std::vector<BYTE> first = UniformImage(kPairs[0][0]), second = UniformImage(kPairs[0][1]);
   control->SetImages(first.data(), second.data());
   control->SetFrameInterval(0.005);
@@ -105,8 +91,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
 
   FrameChecker checker;  // outlives the graph, which may still be running after a failed assertion
   GrabberGraph graph;
-  ASSERT_TRUE(graph.Build(source.Get()));
-  graph.grabber->SetCallback(&checker, 0);
+  graph.recorder.VisitInstead(std::ref(checker));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
 
   std::atomic<bool> done{false};
@@ -154,7 +140,10 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     switch (cycle % 3) {
       case 0:  // run from stopped, wait a while for the end, stop from running
         ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-        if (graph.WaitForEvent(random() % 2 ? 300 : 20) == EC_COMPLETE) ++completed; else ++stopped;
+        if (graph.WaitForEnd(random() % 2 ? 300 : 20) == EC_COMPLETE)
+          ++completed;
+        else
+          ++stopped;
         break;
       case 1:  // pause, then stop from paused
         ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));

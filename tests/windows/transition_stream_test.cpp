@@ -255,7 +255,7 @@ TEST_F(TransitionStreamSamples, ASampleSmallerThanAFrameGetsNoFrame) {
   ASSERT_EQ(small->SetProperties(&request, &granted), S_OK);
   ASSERT_EQ(small->Commit(), S_OK);
   ComPtr<IMediaSample> sample;
-  ASSERT_EQ(small->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(small->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
   StartRun();
   EXPECT_TRUE(FAILED(stream_->FillBuffer(sample.Get())));
   EXPECT_EQ(stream_->ReadState().mediaPosition, 0);

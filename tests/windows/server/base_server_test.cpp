@@ -10,7 +10,7 @@
 
 #include "allocation_failure.h"
 #include "class_factory.h"
-#include "com_support.h"
+#include "com_test.h"
 #include "registration.h"
 
 namespace {
@@ -77,7 +77,7 @@ class BaseServer : public ::testing::Test {
 
   static ComPtr<IClassFactory> Factory(REFCLSID clsid) {
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(DllGetClassObject(clsid, IID_IClassFactory, factory.PutVoid()), S_OK);
+    EXPECT_EQ(DllGetClassObject(clsid, IID_IClassFactory, &factory), S_OK);
     return factory;
   }
 };
@@ -103,7 +103,7 @@ TEST_F(BaseServer, CreateInstanceReportsEveryOutcomeOfConstruction) {
     SCOPED_TRACE(testCase.label);
     nextOutcome = testCase.outcome;
     ComPtr<IUnknown> object;
-    EXPECT_EQ(factory->CreateInstance(nullptr, testCase.iid, object.PutVoid()), testCase.expected);
+    EXPECT_EQ(factory->CreateInstance(nullptr, testCase.iid, &object), testCase.expected);
     EXPECT_EQ(bool(object), testCase.expected == S_OK);
     object.Reset();
     EXPECT_EQ(CBaseObject::ObjectsActive(), objectsWithFactory) << "an object outlived its creation";
@@ -115,7 +115,7 @@ TEST_F(BaseServer, FindsEveryTemplateByItsClass) {
     ComPtr<IClassFactory> factory = Factory(*clsid);
     ASSERT_TRUE(factory);
     ComPtr<IUnknown> object;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.PutVoid()), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, &object), S_OK);
   }
   EXPECT_EQ(DllGetClassObject(CLSID_Outcome, IID_IClassFactory, nullptr), E_POINTER);
 }

@@ -10,7 +10,7 @@
 #include <optional>
 #include <string>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "module_under_test.h"
 
 namespace molvane::testing {
@@ -60,15 +60,15 @@ MapperMatch FindInFilterMapper(DWORD merit, const GUID& outputMajorType) {
   if (!mapper) return match;
   const GUID outputTypes[2] = {outputMajorType, GUID_NULL};
   ComPtr<IEnumMoniker> monikers;
-  EXPECT_EQ(mapper->EnumMatchingFilters(monikers.Put(), 0, FALSE, merit, FALSE, 0, nullptr, nullptr, nullptr,
+  EXPECT_EQ(mapper->EnumMatchingFilters(&monikers, 0, FALSE, merit, FALSE, 0, nullptr, nullptr, nullptr,
                                         FALSE, TRUE, 1, outputTypes, nullptr, nullptr),
             S_OK);
   if (!monikers) return match;
   for (;;) {
     ComPtr<IMoniker> moniker;
-    if (monikers->Next(1, moniker.Put(), nullptr) != S_OK) break;
+    if (monikers->Next(1, &moniker, nullptr) != S_OK) break;
     ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) continue;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, &bag))) continue;
     CLSID clsid = GUID_NULL;
     const std::wstring clsidText = ReadBagString(bag.Get(), L"CLSID");
     if (FAILED(CLSIDFromString(clsidText.c_str(), &clsid)) || clsid != TheModule().clsid) continue;
@@ -208,7 +208,7 @@ TEST_F(ServerRegistration, CreatesTheClassThroughTheRegistrationAndStaysLoadedWh
   CoFreeUnusedLibrariesEx(0, 0);
   ASSERT_NE(GetModuleHandleW(path.c_str()), nullptr) << "unloaded under a live object";
   ComPtr<IUnknown> answered;
-  EXPECT_EQ(object->QueryInterface(TheModule().answeredIid, answered.PutVoid()), S_OK);
+  EXPECT_EQ(object->QueryInterface(TheModule().answeredIid, &answered), S_OK);
   answered.Reset();
 
   object.Reset();

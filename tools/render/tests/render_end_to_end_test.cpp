@@ -7,7 +7,7 @@
 #include <string>
 
 #include "avi_reader.h"
-#include "com_support.h"
+#include "com_test.h"
 #include "test_files.h"
 #include "text.h"
 
