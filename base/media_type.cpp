@@ -10,7 +10,7 @@ namespace {
 
 // Every format block goes through here, so a test can make one allocation fail.
 BYTE* AllocateFormatBlock(ULONG length) {
-  if (molvane::AllocationShouldFail(molvane::AllocationSite::FormatBlock)) return nullptr;
+  if (molvane::AllocationShouldFail(molvane::kFormatBlockSite)) return nullptr;
   return static_cast<BYTE*>(CoTaskMemAlloc(length));
 }
 

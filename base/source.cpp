@@ -28,7 +28,7 @@ CBasePin* CSource::GetPin(int n) {
 
 HRESULT CSource::AddPin(CSourceStream* stream) {
   CAutoLock lock(&m_cStateLock);
-  CSourceStream** table = molvane::AllocationShouldFail(molvane::AllocationSite::StreamRegistration)
+  CSourceStream** table = molvane::AllocationShouldFail(molvane::kStreamRegistrationSite)
                               ? nullptr
                               : new (std::nothrow) CSourceStream*[m_iPins + 1];
   if (!table) return E_OUTOFMEMORY;

@@ -96,7 +96,7 @@ TEST_F(TransitionStreamSettings, FailedImageAllocationLeavesThatImageBlack) {
   stream_->SetTransitionType(Cut);
   stream_->SetDuration(1.0);
 
-  FailNextAllocation(AllocationSite::FromImage);
+  FailNextAllocation(kFromImageSite);
   EXPECT_EQ(stream_->SetImages(from.data(), to.data()), E_OUTOFMEMORY);
   TransitionStream::State state = stream_->ReadState();
   EXPECT_FALSE(state.hasFromImage);
@@ -106,7 +106,7 @@ TEST_F(TransitionStreamSettings, FailedImageAllocationLeavesThatImageBlack) {
   stream_->WriteMediaPosition(6000000);
   EXPECT_EQ(Fill().bytes, to);  // the to-image, a full copy
 
-  FailNextAllocation(AllocationSite::ToImage);
+  FailNextAllocation(kToImageSite);
   EXPECT_EQ(stream_->SetImages(from.data(), to.data()), E_OUTOFMEMORY);
   state = stream_->ReadState();
   EXPECT_TRUE(state.hasFromImage);

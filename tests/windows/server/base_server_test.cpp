@@ -121,7 +121,7 @@ TEST_F(BaseServer, FindsEveryTemplateByItsClass) {
 }
 
 TEST_F(BaseServer, AFactoryThatCannotBeAllocatedIsOutOfMemory) {
-  FailNextAllocation(AllocationSite::ClassFactory);
+  FailNextAllocation(kClassFactorySite);
   void* object = reinterpret_cast<void*>(static_cast<INT_PTR>(-1));
   EXPECT_EQ(DllGetClassObject(CLSID_Outcome, IID_IClassFactory, &object), E_OUTOFMEMORY);
   EXPECT_EQ(object, nullptr);
