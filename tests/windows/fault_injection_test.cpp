@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "allocation_failure.h"
@@ -24,7 +25,7 @@
 
 // The module table the base layer's DllGetClassObject serves in this process.
 CFactoryTemplate g_Templates[] = {{L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, nullptr}};
-int g_cTemplates = 1;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 namespace molvane::testing {
 namespace {

@@ -4,6 +4,7 @@
 // calls, and registration without a module path.
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ CFactoryTemplate g_Templates[] = {
     {L"Outcome", &CLSID_Outcome, CreateByOutcome, RecordInitialisation, nullptr},
     {L"Second", &CLSID_Second, CreateByOutcome, nullptr, nullptr},
 };
-int g_cTemplates = 2;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 namespace molvane::testing {
 namespace {
