@@ -84,7 +84,7 @@ TEST_F(TransitionStreamSettings, SetImagesCopiesAndNullMeansBlack) {
 
   ASSERT_EQ(stream_->SetImages(nullptr, nullptr), S_OK);
   EXPECT_TRUE(stream_->ReadState().hasFromImage);
-  for (std::int32_t kind = 0; kind <= 3; ++kind) {
+  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
     stream_->SetTransitionType(kind);
     EXPECT_EQ(Fill().bytes, UniformImage(0)) << kind;
   }
@@ -186,7 +186,7 @@ TEST_F(TransitionStreamSamples, PercentFollowsTheFramesProgress) {
 }
 
 TEST_F(TransitionStreamSamples, KindsOutsideTheRangeLeaveTheBuffer) {
-  for (std::int32_t kind : {4, -1}) {
+  for (std::int32_t kind : {kTransitionKindCount, -1}) {
     stream_->SetTransitionType(kind);
     StartRun();
     const FilledSample sample = Fill(0x77);
@@ -274,7 +274,7 @@ TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(i % 4);
+      stream_->SetTransitionType(i % kTransitionKindCount);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });
