@@ -38,8 +38,8 @@ if ! $demo; then
 fi
 
 if [ ! -f "$module" ]; then
-  echo "The Molvane filter is not built yet ($module is missing), so there is nothing to render." >&2
-  echo "Once the module is part of the build, ./molvane demo renders the built-in transition." >&2
+  echo "The Molvane filter is not built ($module is missing), so there is nothing to render." >&2
+  echo "Run ./molvane build; ./molvane demo then renders the built-in transition." >&2
   exit 1
 fi
 mkdir -p "$root/out"
