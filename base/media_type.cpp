@@ -84,8 +84,6 @@ bool CMediaType::MatchesPartial(const CMediaType* partial) const {
 
 bool CMediaType::IsPartiallySpecified() const { return majortype == GUID_NULL || formattype == GUID_NULL; }
 
-bool CMediaType::IsValid() const { return majortype != GUID_NULL; }
-
 void CMediaType::SetSampleSize(ULONG size) {
   if (size == 0) {
     SetVariableSize();

@@ -8,8 +8,6 @@
 CSource::CSource(LPCTSTR name, LPUNKNOWN outer, CLSID clsid)
     : CBaseFilter(name, outer, &m_cStateLock, clsid) {}
 
-CSource::CSource(LPCTSTR name, LPUNKNOWN outer, CLSID clsid, HRESULT*) : CSource(name, outer, clsid) {}
-
 CSource::~CSource() {
   while (m_iPins > 0) delete m_paStreams[m_iPins - 1];  // its destructor calls RemovePin
   delete[] m_paStreams;  // a table that a derived class allocated but never filled
