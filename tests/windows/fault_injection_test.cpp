@@ -406,8 +406,10 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
   // Each construction site, and what the half-built filter then holds (the
   // position object is still created after a failed stream registration).
   const Construction constructions[] = {
-      {kFilterObjectSite, false, false, false, 0}, {kStreamTableSite, true, false, false, 0},
-      {kStreamSite, true, false, false, 0},        {kStreamRegistrationSite, true, true, true, 0},
+      {kFilterObjectSite, false, false, false, 0},
+      {kStreamTableSite, true, false, false, 0},
+      {kStreamSite, true, false, false, 0},
+      {kStreamRegistrationSite, true, true, true, 0},
       {kPositionObjectSite, true, true, false, 1},
   };
   std::vector<Case> cases;
