@@ -10,7 +10,7 @@ namespace {
 
 // Every format block goes through here, so a test can make one allocation fail.
 BYTE* AllocateFormatBlock(ULONG length) {
-  if (molvane::AllocationShouldFail(molvane::AllocationSite::FormatBlock)) return nullptr;
+  if (molvane::AllocationShouldFail(molvane::kFormatBlockSite)) return nullptr;
   return static_cast<BYTE*>(CoTaskMemAlloc(length));
 }
 
@@ -83,8 +83,6 @@ bool CMediaType::MatchesPartial(const CMediaType* partial) const {
 }
 
 bool CMediaType::IsPartiallySpecified() const { return majortype == GUID_NULL || formattype == GUID_NULL; }
-
-bool CMediaType::IsValid() const { return majortype != GUID_NULL; }
 
 void CMediaType::SetSampleSize(ULONG size) {
   if (size == 0) {

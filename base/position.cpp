@@ -4,8 +4,6 @@
 
 CMediaPosition::CMediaPosition(LPCTSTR name, LPUNKNOWN owner) : CUnknown(name, owner) {}
 
-CMediaPosition::CMediaPosition(LPCTSTR name, LPUNKNOWN owner, HRESULT*) : CMediaPosition(name, owner) {}
-
 HRESULT STDMETHODCALLTYPE CMediaPosition::NonDelegatingQueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;

@@ -14,7 +14,6 @@ class CMediaPosition : public IMediaPosition, public CUnknown {
  public:
   // owner: the controlling unknown, which every IUnknown call on IMediaPosition reaches.
   CMediaPosition(LPCTSTR name, LPUNKNOWN owner);
-  CMediaPosition(LPCTSTR name, LPUNKNOWN owner, HRESULT* result);  // never writes *result
 
   DECLARE_IUNKNOWN
 

@@ -200,12 +200,12 @@ TEST_F(BaseLayerTest, EnumPinsListsEveryStreamAndNoticesChanges) {
 
 TEST_F(BaseLayerTest, AddPinWithoutMemoryReportsItAndChangesNothing) {
   MakeSource();
-  molvane::FailNextAllocation(molvane::AllocationSite::StreamRegistration);
+  molvane::FailNextAllocation(molvane::kStreamRegistrationSite);
   EXPECT_EQ(sourceObject_->AddStream({}), E_OUTOFMEMORY);
   EXPECT_EQ(sourceObject_->GetPinCount(), 1);
   EXPECT_EQ(sourceObject_->GetPin(0), static_cast<CBasePin*>(Stream()));
 
-  molvane::FailNextAllocation(molvane::AllocationSite::StreamRegistration);
+  molvane::FailNextAllocation(molvane::kStreamRegistrationSite);
   TestSource* failed = nullptr;
   EXPECT_EQ(TestSource::Create({}, &failed), E_OUTOFMEMORY);
   EXPECT_EQ(failed, nullptr);

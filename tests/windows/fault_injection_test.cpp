@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "allocation_failure.h"
@@ -23,7 +24,7 @@
 
 // The module table the base layer's DllGetClassObject serves in this process.
 CFactoryTemplate g_Templates[] = {{L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, nullptr}};
-int g_cTemplates = 1;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 namespace molvane::testing {
 namespace {
@@ -37,12 +38,28 @@ constexpr int kMostAllocationsPerSite = 16;
 constexpr int kMemoryPasses = 80;
 constexpr SIZE_T kMemoryGrowthSlack = 512 * 1024;
 
-// In the order of AllocationSite.
-const char* const kSiteNames[] = {"filter object",   "stream table",  "stream",
-                                  "position object", "from-image",    "to-image",
-                                  "format block",    "class factory", "stream registration"};
+struct NamedSite {
+  AllocationSite site;
+  const char* name;
+};
+const NamedSite kSiteNames[] = {
+    {kFilterObjectSite, "filter object"},
+    {kStreamTableSite, "stream table"},
+    {kStreamSite, "stream"},
+    {kPositionObjectSite, "position object"},
+    {kFromImageSite, "from-image"},
+    {kToImageSite, "to-image"},
+    {kFormatBlockSite, "format block"},
+    {kClassFactorySite, "class factory"},
+    {kStreamRegistrationSite, "stream registration"},
+};
 
-const char* SiteName(AllocationSite site) { return kSiteNames[static_cast<int>(site)]; }
+const char* SiteName(AllocationSite site) {
+  for (const NamedSite& entry : kSiteNames) {
+    if (entry.site == site) return entry.name;
+  }
+  return "unnamed site";
+}
 
 // A new filter as the class factory creates it, with one reference held.
 struct Filter {
@@ -184,7 +201,7 @@ class FaultInjection : public ComTest {
   bool ConnectThroughTheGraph();
   bool ReportTheConnectionType();
 
-  AllocationSite site_ = AllocationSite::FilterObject;
+  AllocationSite site_ = kFilterObjectSite;
   int successes_ = 0;
   LONG objectsAtStart_ = 0;
 };
@@ -232,8 +249,8 @@ bool FaultInjection::SetImages() {
   EXPECT_EQ(result, faulted ? E_OUTOFMEMORY : S_OK);
   // Only the image whose allocation failed is absent; the other is copied as usual.
   const TransitionStream::State state = source.Stream()->ReadState();
-  EXPECT_EQ(state.hasFromImage, !faulted || site_ != AllocationSite::FromImage);
-  EXPECT_EQ(state.hasToImage, !faulted || site_ != AllocationSite::ToImage);
+  EXPECT_EQ(state.hasFromImage, !faulted || site_ != kFromImageSite);
+  EXPECT_EQ(state.hasToImage, !faulted || site_ != kToImageSite);
   EXPECT_EQ(source.control->SetImages(from.data(), to.data()), S_OK) << "memory is back";
   return faulted;
 }
@@ -380,11 +397,11 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
   // Each construction site, and what the half-built filter then holds (the
   // position object is still created after a failed stream registration).
   const Construction constructions[] = {
-      {AllocationSite::FilterObject, false, false, false, 0},
-      {AllocationSite::StreamTable, true, false, false, 0},
-      {AllocationSite::Stream, true, false, false, 0},
-      {AllocationSite::StreamRegistration, true, true, true, 0},
-      {AllocationSite::PositionObject, true, true, false, 1},
+      {kFilterObjectSite, false, false, false, 0},
+      {kStreamTableSite, true, false, false, 0},
+      {kStreamSite, true, false, false, 0},
+      {kStreamRegistrationSite, true, true, true, 0},
+      {kPositionObjectSite, true, true, false, 1},
   };
   std::vector<Case> cases;
   for (const Construction& construction : constructions) {
@@ -393,20 +410,17 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
                      [this] { return CreateThroughTheFactory(); }});
   }
   const Case more[] = {
-      {"setting the images", AllocationSite::FromImage, [this] { return SetImages(); }},
-      {"setting the images", AllocationSite::ToImage, [this] { return SetImages(); }},
-      {"offering the media type", AllocationSite::FormatBlock, [this] { return OfferTheType(); }},
-      {"enumerating the media type", AllocationSite::FormatBlock, [this] { return EnumerateTheType(); }},
-      {"storing the connection type", AllocationSite::FormatBlock,
-       [this] { return StoreTheConnectionType(); }},
-      {"ConnectDirect with no type", AllocationSite::FormatBlock, [this] { return ConnectDirect(NoType); }},
-      {"ConnectDirect with a partial type", AllocationSite::FormatBlock,
-       [this] { return ConnectDirect(VideoOnly); }},
-      {"ConnectDirect with the offered type", AllocationSite::FormatBlock,
+      {"setting the images", kFromImageSite, [this] { return SetImages(); }},
+      {"setting the images", kToImageSite, [this] { return SetImages(); }},
+      {"offering the media type", kFormatBlockSite, [this] { return OfferTheType(); }},
+      {"enumerating the media type", kFormatBlockSite, [this] { return EnumerateTheType(); }},
+      {"storing the connection type", kFormatBlockSite, [this] { return StoreTheConnectionType(); }},
+      {"ConnectDirect with no type", kFormatBlockSite, [this] { return ConnectDirect(NoType); }},
+      {"ConnectDirect with a partial type", kFormatBlockSite, [this] { return ConnectDirect(VideoOnly); }},
+      {"ConnectDirect with the offered type", kFormatBlockSite,
        [this] { return ConnectDirect(TheOfferedType); }},
-      {"IGraphBuilder::Connect", AllocationSite::FormatBlock, [this] { return ConnectThroughTheGraph(); }},
-      {"reporting the connection type", AllocationSite::FormatBlock,
-       [this] { return ReportTheConnectionType(); }},
+      {"IGraphBuilder::Connect", kFormatBlockSite, [this] { return ConnectThroughTheGraph(); }},
+      {"reporting the connection type", kFormatBlockSite, [this] { return ReportTheConnectionType(); }},
   };
   cases.insert(cases.end(), std::begin(more), std::end(more));
   return cases;

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cwchar>
+#include <iterator>
 
 #include "text.h"
 
@@ -21,6 +22,7 @@ constexpr KindEntry kKinds[] = {
     {L"cut", Cut},
     {L"black", Black},
 };
+static_assert(std::size(kKinds) == MOLVANE_TRANSITION_KIND_COUNT, "--kind names every kind");
 
 struct FitEntry {
   const wchar_t* name;

@@ -57,8 +57,8 @@ void TransitionStream::ReplaceImages(BYTE* from, BYTE* to) {
 }
 
 HRESULT TransitionStream::SetImages(const BYTE* from, const BYTE* to) {
-  BYTE* newFrom = CopyImage(AllocationSite::FromImage, from);
-  BYTE* newTo = CopyImage(AllocationSite::ToImage, to);
+  BYTE* newFrom = CopyImage(molvane::kFromImageSite, from);
+  BYTE* newTo = CopyImage(molvane::kToImageSite, to);
   // Both old images go in any case; one that could not be copied reads as black.
   ReplaceImages(newFrom, newTo);
   return newFrom && newTo ? S_OK : E_OUTOFMEMORY;

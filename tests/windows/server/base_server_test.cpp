@@ -4,6 +4,7 @@
 // calls, and registration without a module path.
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
@@ -61,7 +62,7 @@ CFactoryTemplate g_Templates[] = {
     {L"Outcome", &CLSID_Outcome, CreateByOutcome, RecordInitialisation, nullptr},
     {L"Second", &CLSID_Second, CreateByOutcome, nullptr, nullptr},
 };
-int g_cTemplates = 2;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 namespace molvane::testing {
 namespace {
@@ -121,7 +122,7 @@ TEST_F(BaseServer, FindsEveryTemplateByItsClass) {
 }
 
 TEST_F(BaseServer, AFactoryThatCannotBeAllocatedIsOutOfMemory) {
-  FailNextAllocation(AllocationSite::ClassFactory);
+  FailNextAllocation(kClassFactorySite);
   void* object = reinterpret_cast<void*>(static_cast<INT_PTR>(-1));
   EXPECT_EQ(DllGetClassObject(CLSID_Outcome, IID_IClassFactory, &object), E_OUTOFMEMORY);
   EXPECT_EQ(object, nullptr);
