@@ -216,46 +216,60 @@ TEST_F(ServerRegistration, CreatesTheClassThroughTheRegistrationAndStaysLoadedWh
   EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "the module still says it cannot be unloaded";
 }
 
-// A subkey below the class key that cannot even be opened is given up on: the
-// rest goes, the error comes back, and the deletion does not loop on it. (Wine
-// honours a key's denial of listing its subkeys, not yet a denial of deletion.)
+// A key that cannot even be opened is given up on: the rest goes, the error
+// comes back, and the deletion does not loop on it. When that key is the class
+// key itself, the whole registration stays and unregistration must not claim
+// success. (Wine honours a key's denial of listing its subkeys, not yet a
+// denial of deletion.)
 TEST_F(ServerRegistration, UnregisteringReportsAKeyItCannotOpen) {
+  struct Case {
+    const char* label;
+    std::wstring lockedKey;
+    bool serverKeyRemains;
+  };
+  const Case cases[] = {
+      {"a subkey of the class key", classKey + L"\\Locked", false},
+      {"the class key itself", classKey, true},
+  };
   LoadedModule module;
   ASSERT_TRUE(module.Loaded());
-  ASSERT_EQ(module.DllRegisterServer(), S_OK);
-  const std::wstring lockedKey = classKey + L"\\Locked";
-  HKEY created = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (lockedKey + L"\\Inner").c_str(), 0, nullptr, 0, KEY_WRITE,
-                            nullptr, &created, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(created);
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.label);
+    ASSERT_EQ(module.DllRegisterServer(), S_OK);
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (testCase.lockedKey + L"\\Inner").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
 
-  auto setSecurity = [&](const wchar_t* sddl) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, lockedKey.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
-    if (key) {
-      EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-      RegCloseKey(key);
-    }
-    LocalFree(descriptor);
-  };
-  setSecurity(L"D:(D;;0x8;;;WD)(A;;KA;;;WD)");  // everyone denied KEY_ENUMERATE_SUB_KEYS
+    auto setSecurity = [&](const wchar_t* sddl) {
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ASSERT_TRUE(
+          ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+      HKEY key = nullptr;
+      EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, testCase.lockedKey.c_str(), 0, WRITE_DAC, &key),
+                ERROR_SUCCESS);
+      if (key) {
+        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+        RegCloseKey(key);
+      }
+      LocalFree(descriptor);
+    };
+    setSecurity(L"D:(D;;0x8;;;WD)(A;;KA;;;WD)");  // everyone denied KEY_ENUMERATE_SUB_KEYS
 
-  ThreadCall threadCall = {
-      Apartment::MultiThreaded,
-      [](void* context) { return reinterpret_cast<LoadedModule::NoArgumentFunction>(context)(); },
-      reinterpret_cast<void*>(module.DllUnregisterServer)};
-  ASSERT_TRUE(RunOnThread(threadCall)) << "unregistration did not finish";
-  EXPECT_EQ(threadCall.result, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-  EXPECT_FALSE(KeyExists(serverKey)) << "what could be deleted was";
-  EXPECT_TRUE(KeyExists(lockedKey));
+    ThreadCall threadCall = {
+        Apartment::MultiThreaded,
+        [](void* context) { return reinterpret_cast<LoadedModule::NoArgumentFunction>(context)(); },
+        reinterpret_cast<void*>(module.DllUnregisterServer)};
+    ASSERT_TRUE(RunOnThread(threadCall)) << "unregistration did not finish";
+    EXPECT_EQ(threadCall.result, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(KeyExists(serverKey), testCase.serverKeyRemains) << "what could be deleted was";
+    EXPECT_TRUE(KeyExists(testCase.lockedKey));
 
-  setSecurity(L"D:(A;;KA;;;WD)");
-  EXPECT_EQ(module.DllUnregisterServer(), S_OK);
-  EXPECT_FALSE(KeyExists(classKey));
+    setSecurity(L"D:(A;;KA;;;WD)");
+    EXPECT_EQ(module.DllUnregisterServer(), S_OK);
+    EXPECT_FALSE(KeyExists(classKey));
+  }
 }
 
 }  // namespace
