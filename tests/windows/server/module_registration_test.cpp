@@ -7,8 +7,10 @@
 #include <sddl.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "com_support.h"
 #include "module_under_test.h"
@@ -114,6 +116,53 @@ bool RunOnThread(ThreadCall& threadCall) {
   return finished;
 }
 
+// A copy of the module in folders of its own below the temporary folder, all
+// removed again when the copy goes.
+class ModuleCopy {
+ public:
+  explicit ModuleCopy(std::initializer_list<std::wstring> folders) {
+    wchar_t temporary[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temporary);
+    if (length == 0 || length >= MAX_PATH) return;
+    // The long form lifts MAX_PATH for the folders and the copy themselves.
+    std::wstring path = std::wstring(L"\\\\?\\") + temporary;
+    for (const std::wstring& folder : folders) {
+      path += folder;
+      if (!CreateDirectoryW(path.c_str(), nullptr)) return;
+      created_.push_back(path);
+      path += L'\\';
+    }
+    const std::wstring original = ModulePath();
+    path += original.substr(original.rfind(L'\\') + 1);
+    if (!CopyFileW(original.c_str(), path.c_str(), TRUE)) return;
+    path_ = path;
+  }
+  ~ModuleCopy() {
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+    for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder)
+      RemoveDirectoryW(folder->c_str());
+  }
+  ModuleCopy(const ModuleCopy&) = delete;
+  ModuleCopy& operator=(const ModuleCopy&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  // The copy's path without the long-form prefix, as it is registered.
+  std::wstring Path() const { return path_.substr(4); }
+  std::wstring LongPath() const { return path_; }
+
+ private:
+  std::vector<std::wstring> created_;
+  std::wstring path_;
+};
+
+// True when text cannot be written in the ANSI code page without loss.
+bool LostInAnsi(const std::wstring& text) {
+  BOOL defaultUsed = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr,
+                                        GetACP() == CP_UTF8 ? nullptr : &defaultUsed);
+  return bytes == 0 || defaultUsed;
+}
+
 class ServerRegistration : public ComTest {
  protected:
   const std::wstring classKey = ClassKeyName(TheModule().clsid);
@@ -136,6 +185,36 @@ TEST_F(ServerRegistration, Regsvr32WritesTheClassKeysAndTheMapperEntry) {
       << "registered with a higher merit than expected";
   EXPECT_EQ(FindInFilterMapper(TheModule().merit, MEDIATYPE_Stream).count, 0)
       << "the output pin matches a major type it was not registered with";
+}
+
+// The registered path is the module's own, whatever characters its folders are
+// named in; a path too long to load by its plain name is refused, not cut short.
+TEST_F(ServerRegistration, RegistersTheTruePathOfTheModuleOrNone) {
+  // Cyrillic, Greek and Chinese: no one ANSI code page holds all three.
+  const std::wstring foreign = L"\u0444\u043e\u0442\u043e \u03c6\u03c9\u03c4\u03bf \u5199\u771f";
+  ASSERT_TRUE(LostInAnsi(foreign)) << "the folder name must not fit the ANSI code page";
+  {
+    ModuleCopy copy({foreign});
+    ASSERT_TRUE(copy.Made());
+    ASSERT_EQ(RunRegsvr32(false, copy.Path()), 0);
+    const std::wstring path = ReadString(serverKey, nullptr).value_or(L"(none)");
+    EXPECT_EQ(CompareStringOrdinal(path.c_str(), -1, copy.Path().c_str(), -1, TRUE), CSTR_EQUAL) << path;
+    ASSERT_EQ(RunRegsvr32(true, copy.Path()), 0);
+  }
+  {
+    const std::wstring longName(200, L'd');
+    ModuleCopy copy({longName, longName});
+    ASSERT_TRUE(copy.Made());
+    ASSERT_GT(copy.Path().size(), static_cast<size_t>(MAX_PATH));
+    const HMODULE module = LoadLibraryW(copy.LongPath().c_str());
+    ASSERT_NE(module, nullptr);
+    const auto registerServer = reinterpret_cast<LoadedModule::NoArgumentFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_FALSE(KeyExists(classKey)) << "registered a truncated path";
+    FreeLibrary(module);
+  }
 }
 
 TEST_F(ServerRegistration, RegisteringAgainReplacesTheEarlierRegistration) {
