@@ -2,6 +2,7 @@
 // accepts, the recorded type and the buffers it asks the allocator for.
 #include <cstring>
 
+#include "allocation_failure.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -60,6 +61,20 @@ TEST_F(OutputFormat, ReusesAndOverwritesAFormatBlockOfTheRightSize) {
   ASSERT_EQ(stream_->GetMediaType(0, &type), S_OK);
   EXPECT_EQ(type.Format(), block);
   EXPECT_EQ(std::memcmp(block, Offered().Format(), sizeof(VIDEOINFO)), 0);
+}
+
+TEST_F(OutputFormat, KeepsALargerBlockWhenMemoryRunsOutButOffersTheTypeExactly) {
+  CMediaType type;
+  BYTE* block = type.AllocFormatBuffer(2 * sizeof(VIDEOINFO));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xCD, 2 * sizeof(VIDEOINFO));
+  FailNextAllocation(AllocationSite::FormatBlock);
+  const HRESULT result = stream_->GetMediaType(0, &type);
+  ClearAllocationFailures();
+  ASSERT_EQ(result, S_OK);
+  EXPECT_EQ(type.Format(), block);
+  EXPECT_EQ(type.cbFormat, 1128u);
+  EXPECT_TRUE(type == Offered()) << "the type ends where the offered block ends";
 }
 
 // One way in which a proposal differs from the offered type.
