@@ -97,7 +97,7 @@ void CMediaType::SetVariableSize() { bFixedSizeSamples = FALSE; }
 
 BOOL CMediaType::SetFormat(const BYTE* format, ULONG length) {
   BYTE* block = AllocFormatBuffer(length);
-  if (!block || cbFormat != length) return FALSE;
+  if (!block) return FALSE;
   if (length) std::memcpy(block, format, length);
   return TRUE;
 }
@@ -105,7 +105,13 @@ BOOL CMediaType::SetFormat(const BYTE* format, ULONG length) {
 BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
   if (pbFormat && cbFormat == length) return pbFormat;
   BYTE* block = AllocateFormatBlock(length);
-  if (!block) return (pbFormat && cbFormat >= length) ? pbFormat : nullptr;
+  if (!block) {
+    if (!pbFormat || cbFormat < length) return nullptr;
+    // The larger block is kept, but the type is as long as asked: no stale
+    // bytes past the new end are compared, copied or handed on.
+    cbFormat = length;
+    return pbFormat;
+  }
   CoTaskMemFree(pbFormat);
   pbFormat = block;
   cbFormat = length;

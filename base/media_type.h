@@ -50,7 +50,8 @@ class CMediaType : public AM_MEDIA_TYPE {
   BOOL SetFormat(const BYTE* format, ULONG length);
   // A block of the requested length, for the caller to fill: the existing block when
   // it already has that length, else a new one (the old one is freed). Without memory,
-  // the old block if it is at least as large, else null.
+  // the old block if it is at least as large (cbFormat becomes the requested
+  // length), else null.
   BYTE* AllocFormatBuffer(ULONG length);
   // Frees the format block.
   void ResetFormatBuffer();

@@ -298,6 +298,11 @@ HRESULT CBaseOutputPin::BreakConnect() {
   return S_OK;
 }
 
+// Runs at the end of both ways of connecting: our own Connect, and a
+// ReceiveConnection from an input pin that connects to us. Either way this pin
+// is the end that delivers samples, and it cannot run without an allocator
+// (Active fails with VFW_E_NO_ALLOCATOR), so both settle one here, through the
+// IMemInputPin that CheckConnect required of the peer.
 HRESULT CBaseOutputPin::CompleteConnect(IPin*) { return DecideAllocator(m_pInputPin, &m_pAllocator); }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {

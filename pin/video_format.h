@@ -11,9 +11,10 @@ namespace molvane {
 // (positive height), with the given average time per frame.
 void FillOfferedVideoInfo(VIDEOINFO* format, LONG width, LONG height, REFERENCE_TIME averageTimePerFrame);
 
-// S_OK when the proposal is a fixed-size 24-bit RGB video type whose format block,
-// read as a VIDEOINFOHEADER, has exactly width x height; E_INVALIDARG otherwise.
-// A missing or short format block is refused before any of its fields is read.
+// S_OK when the proposal is a fixed-size 24-bit RGB video type with a
+// VIDEOINFOHEADER block of uncompressed RGB (BI_RGB) and exactly width x height;
+// E_INVALIDARG otherwise. Another format type, or a missing or short block, is
+// refused before any of the block's fields is read.
 HRESULT CheckProposedType(const AM_MEDIA_TYPE& proposal, LONG width, LONG height);
 
 // The VIDEOINFOHEADER of a type, or null when its block cannot hold one.

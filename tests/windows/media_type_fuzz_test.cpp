@@ -68,6 +68,8 @@ class RandomTypes {
       header->bmiHeader.biHeight = heights[random_() % 5];
       const WORD depths[] = {24, 24, 32, 0, 8};
       header->bmiHeader.biBitCount = depths[random_() % 5];
+      const DWORD compressions[] = {BI_RGB, BI_RGB, BI_BITFIELDS, MAKEFOURCC('Y', 'U', 'Y', '2')};
+      header->bmiHeader.biCompression = compressions[random_() % 4];
       header->bmiHeader.biSizeImage = random_() % 2 ? 230400 : random_();
     }
     type.pbFormat = block->data();
@@ -81,9 +83,10 @@ class RandomTypes {
 bool Acceptable(const AM_MEDIA_TYPE& type) {
   if (type.majortype != MEDIATYPE_Video || !type.bFixedSizeSamples || type.subtype != MEDIASUBTYPE_RGB24)
     return false;
+  if (type.formattype != FORMAT_VideoInfo) return false;
   if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return false;
   const auto& header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-  return header.biWidth == 320 && header.biHeight == 240;
+  return header.biCompression == BI_RGB && header.biWidth == 320 && header.biHeight == 240;
 }
 
 using MediaTypeFuzz = StreamTest;

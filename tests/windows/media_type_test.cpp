@@ -127,9 +127,9 @@ TEST_F(MediaTypeTest, AllocFormatBufferWithoutMemoryFallsBackToALargeEnoughOldBl
     FailNextAllocation(kFormatBlockSite);
     BYTE* block = type.AllocFormatBuffer(c.requested);
     EXPECT_EQ(block, c.oldBlockReturned ? old : nullptr);
-    // The old block stays either way.
+    // The old block stays either way; a block handed out is the length asked for.
     EXPECT_EQ(type.pbFormat, old);
-    EXPECT_EQ(type.cbFormat, c.oldLength);
+    EXPECT_EQ(type.cbFormat, c.oldBlockReturned ? c.requested : c.oldLength);
   }
 }
 

@@ -260,15 +260,25 @@ TEST_F(SourcePositionTest, PutsAnswerWhatTheNotificationAnswers) {
   EXPECT_EQ(position_->Stop(), 20000000);
 }
 
-TEST_F(SourcePositionTest, RateIsStoredAlthoughTheChangeIsNotImplemented) {
-  EXPECT_EQ(Position()->put_Rate(2.0), E_NOTIMPL);
-  ASSERT_EQ(position_->notifications.size(), 1u);
-  EXPECT_EQ(position_->notifications[0].change, Change::Rate);
-  EXPECT_EQ(position_->notifications[0].rate, 2.0);
-  EXPECT_TRUE(position_->notifications[0].lockFree);
-  double rate = 0;
-  EXPECT_EQ(Position()->get_Rate(&rate), S_OK);
-  EXPECT_EQ(rate, 2.0);
+TEST_F(SourcePositionTest, RateStaysOnlyWhenTheChangeSucceeds) {
+  struct Case {
+    HRESULT changeResult;
+    double rateAfterwards;
+  };
+  const Case cases[] = {{E_NOTIMPL, 1.0}, {S_OK, 2.0}};
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.changeResult);
+    position_->notifications.clear();
+    position_->rateResult = testCase.changeResult;
+    EXPECT_EQ(Position()->put_Rate(2.0), testCase.changeResult);
+    ASSERT_EQ(position_->notifications.size(), 1u);
+    EXPECT_EQ(position_->notifications[0].change, Change::Rate);
+    EXPECT_EQ(position_->notifications[0].rate, 2.0) << "the notification sees the new rate";
+    EXPECT_TRUE(position_->notifications[0].lockFree);
+    double rate = 0;
+    EXPECT_EQ(Position()->get_Rate(&rate), S_OK);
+    EXPECT_EQ(rate, testCase.rateAfterwards);
+  }
 }
 
 TEST_F(SourcePositionTest, TimesOutsideTheRangeAreRefusedAndChangeNothing) {
