@@ -68,7 +68,7 @@ TEST_F(OutputFormat, KeepsALargerBlockWhenMemoryRunsOutButOffersTheTypeExactly) 
   BYTE* block = type.AllocFormatBuffer(2 * sizeof(VIDEOINFO));
   ASSERT_NE(block, nullptr);
   std::memset(block, 0xCD, 2 * sizeof(VIDEOINFO));
-  FailNextAllocation(AllocationSite::FormatBlock);
+  FailNextAllocation(kFormatBlockSite);
   const HRESULT result = stream_->GetMediaType(0, &type);
   ClearAllocationFailures();
   ASSERT_EQ(result, S_OK);
