@@ -108,8 +108,10 @@ void TransitionStream::WriteStopTime(REFERENCE_TIME newStopTime) {
 
 TransitionStream::State TransitionStream::ReadState() {
   CAutoLock lock(&frameLock);
-  return {transitionKind, defaultFrameIntervalMs, frameIntervalMs, streamTime, mediaPosition, stopTime,
-          duration,       frameInterval,          fromImage != nullptr, toImage != nullptr};
+  return {transitionKind,    defaultFrameIntervalMs, frameIntervalMs,
+          streamTime,        mediaPosition,          stopTime,
+          duration,          frameInterval,          fromImage != nullptr,
+          toImage != nullptr};
 }
 
 HRESULT TransitionStream::OnThreadCreate() {
@@ -146,7 +148,7 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
-    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer);
+    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer, 0, kFrameBytes);
   }
 
   if (mediaStart > stopTime) {
