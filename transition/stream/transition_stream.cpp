@@ -123,6 +123,24 @@ HRESULT TransitionStream::OnThreadCreate() {
   return S_OK;
 }
 
+namespace {
+
+// One frame's composition, handed to the slice pool.
+struct ComposeJob {
+  molvane::ComposeRoutine routine;
+  const molvane::BlendTable* table;
+  molvane::FrameImages images;
+  double progress;
+  BYTE* out;
+};
+
+void ComposeSlice(void* context, std::size_t begin, std::size_t end) {
+  const ComposeJob& job = *static_cast<const ComposeJob*>(context);
+  job.routine(*job.table, job.images, job.progress, job.out, begin, end);
+}
+
+}  // namespace
+
 HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
@@ -148,7 +166,8 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
-    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer, 0, kFrameBytes);
+    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, buffer};
+    slicePool.Run(ComposeSlice, &job, kFrameBytes);
   }
 
   if (mediaStart > stopTime) {
