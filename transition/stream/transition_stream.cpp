@@ -108,8 +108,10 @@ void TransitionStream::WriteStopTime(REFERENCE_TIME newStopTime) {
 
 TransitionStream::State TransitionStream::ReadState() {
   CAutoLock lock(&frameLock);
-  return {transitionKind, defaultFrameIntervalMs, frameIntervalMs, streamTime, mediaPosition, stopTime,
-          duration,       frameInterval,          fromImage != nullptr, toImage != nullptr};
+  return {transitionKind,    defaultFrameIntervalMs, frameIntervalMs,
+          streamTime,        mediaPosition,          stopTime,
+          duration,          frameInterval,          fromImage != nullptr,
+          toImage != nullptr};
 }
 
 HRESULT TransitionStream::OnThreadCreate() {
@@ -120,6 +122,24 @@ HRESULT TransitionStream::OnThreadCreate() {
   frameInterval = MillisecondsToReferenceTime(frameIntervalMs);
   return S_OK;
 }
+
+namespace {
+
+// One frame's composition, handed to the slice pool.
+struct ComposeJob {
+  molvane::ComposeRoutine routine;
+  const molvane::BlendTable* table;
+  molvane::FrameImages images;
+  double progress;
+  BYTE* out;
+};
+
+void ComposeSlice(void* context, std::size_t begin, std::size_t end) {
+  const ComposeJob& job = *static_cast<const ComposeJob*>(context);
+  job.routine(*job.table, job.images, job.progress, job.out, begin, end);
+}
+
+}  // namespace
 
 HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   BYTE* buffer = nullptr;
@@ -146,7 +166,8 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
-    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer);
+    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, buffer};
+    slicePool.Run(ComposeSlice, &job, kFrameBytes);
   }
 
   if (mediaStart > stopTime) {
