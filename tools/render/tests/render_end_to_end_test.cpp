@@ -8,6 +8,7 @@
 
 #include "avi_reader.h"
 #include "com_test.h"
+#include "molvane.h"
 #include "test_files.h"
 #include "text.h"
 
