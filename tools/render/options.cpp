@@ -125,7 +125,7 @@ int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
 }
 
 double FilterIntervalSeconds(double seconds) {
-  return std::isfinite(seconds) ? (std::round(seconds * 1000.0) + 0.5) / 1000.0 : seconds;
+  return std::isfinite(seconds) ? (std::floor(seconds * 1000.0 + 1e-6) + 0.5) / 1000.0 : seconds;
 }
 
 const char* KindName(LONG kind) {

@@ -44,8 +44,9 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
 // Zero when the filter would refuse the values.
 int ExpectedFrameCount(double durationSeconds, double intervalSeconds);
 
-// The interval to hand the filter for --interval SECONDS, a whole number of milliseconds:
-// half a millisecond above it, so that the filter's truncation lands on it.
+// The interval to hand the filter for --interval SECONDS: its whole milliseconds (1.001 is
+// 1001 ms, though 1.001 * 1000 falls just short) and half a millisecond more, so that the
+// filter's truncation to whole milliseconds lands on them.
 double FilterIntervalSeconds(double seconds);
 
 // The kind names accepted by --kind, and the name of a kind for messages ("7" for others).

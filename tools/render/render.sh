@@ -30,11 +30,27 @@ for argument in "$@"; do
   arguments+=("$argument")
 done
 
-run() { "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@"; }
+# SIGTERM or SIGHUP reaches the tool as a Ctrl+C, so it stops and cleans up as for one:
+# Wine itself would end the process with its files half-written. The tool runs in a
+# process group of its own (set -m), so that a signal sent to ours (timeout sends to its
+# whole group, a terminal's Ctrl+C goes to the foreground one) comes through here.
+run() {
+  set -m
+  "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@" &
+  set +m
+  local tool_pid=$! status=0
+  trap 'kill -INT $tool_pid 2>/dev/null' INT TERM HUP
+  wait $tool_pid || status=$?
+  # A trapped signal ends the first wait early: wait again for the tool's own end.
+  while kill -0 $tool_pid 2>/dev/null; do wait $tool_pid || status=$?; done
+  trap - INT TERM HUP
+  return $status
+}
 
 if ! $demo; then
-  run "${arguments[@]}"
-  exit $?
+  status=0
+  run "${arguments[@]}" || status=$?
+  exit $status
 fi
 
 if [ ! -f "$module" ]; then

@@ -162,7 +162,7 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   for (int kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     const std::wstring avi = folder_.File(L"transition.avi");
-    const RunResult run = RunTool(Pictures() + L" --duration 0.2 --interval 0.04 --kind " +
+    const RunResult run = RunTool(Pictures() + L" --codec rgb24 --duration 0.2 --interval 0.04 --kind " +
                                       render::Wide(kinds[kind]) + L" --out " + Quoted(avi),
                                   folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;

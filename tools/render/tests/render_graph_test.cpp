@@ -53,7 +53,8 @@ class RenderGraphRun : public ComTest {
     }));
     {
       RenderGraph graph;
-      if (FAILED(result = graph.Build(source.Get(), outputs.AviSink(), tap.Get(), &error_))) return result;
+      result = graph.Build(source.Get(), outputs.AviSink(), tap.Get(), &error_, outputs.EncodedSource());
+      if (FAILED(result)) return result;
       if (description != nullptr) *description = DescribeGraph(graph.Graph());
       if (FAILED(result = graph.Run(tap.Get(), nullptr, &error_))) return result;
     }
@@ -71,6 +72,7 @@ class RenderGraphRun : public ComTest {
 TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
   RenderOptions options;
   options.outPath = folder_.File(L"transition.avi");
+  options.codec = VideoCodec::Rgb24;
   std::string description;
   ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
   EXPECT_EQ(framesSeen_, kFrames);
