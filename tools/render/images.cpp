@@ -57,20 +57,21 @@ std::string PictureProblem(const std::wstring& path, HRESULT result) {
 
 }  // namespace
 
-// The EXIF orientation of a JPEG or TIFF frame; upright when it has none.
-int ExifOrientation(IWICBitmapFrameDecode* frame) {
-  ComPtr<IWICMetadataQueryReader> reader;
-  if (FAILED(frame->GetMetadataQueryReader(&reader))) return kUpright;
-  for (const wchar_t* query : {L"/app1/ifd/{ushort=274}", L"/ifd/{ushort=274}"}) {
-    PROPVARIANT value;
-    PropVariantInit(&value);
-    const bool found = SUCCEEDED(reader->GetMetadataByName(query, &value)) && value.vt == VT_UI2;
-    const int orientation = found ? value.uiVal : 0;
-    PropVariantClear(&value);
-    if (orientation >= 1 && orientation <= 8) return orientation;
-  }
-  return kUpright;
+namespace {
+
+// The orientation the file states in its first bytes, where JPEG and TIFF keep it.
+int FileOrientation(const std::wstring& path) {
+  constexpr DWORD kHeadBytes = 128 * 1024;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kUpright;
+  std::vector<std::uint8_t> head(kHeadBytes);
+  DWORD read = 0;
+  const BOOL done = ReadFile(file, head.data(), kHeadBytes, &read, nullptr);
+  CloseHandle(file);
+  return done ? StatedOrientation(head.data(), read) : kUpright;
 }
+
+}  // namespace
 
 Frame FrameFromBitmap(const Bitmap& bitmap) {
   Frame frame(kFrameBytes);
@@ -173,13 +174,14 @@ HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMod
   ComPtr<IWICFormatConverter> converter;
   if (SUCCEEDED(result)) result = factory->CreateFormatConverter(&converter);
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(part.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
-                                   0.0, WICBitmapPaletteTypeCustom);
+    result = converter->Initialize(part.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                   nullptr, 0.0, WICBitmapPaletteTypeCustom);
   }
   std::vector<std::uint8_t> pixels;
   if (SUCCEEDED(result)) {
     pixels.resize(std::size_t(decodedWidth) * decodedHeight * 4);
-    result = converter->CopyPixels(nullptr, decodedWidth * 4, static_cast<UINT>(pixels.size()), pixels.data());
+    result =
+        converter->CopyPixels(nullptr, decodedWidth * 4, static_cast<UINT>(pixels.size()), pixels.data());
   }
   if (FAILED(result)) return result;
 
@@ -200,7 +202,7 @@ HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMo
                                                       WICDecodeMetadataCacheOnDemand, &decoder);
   ComPtr<IWICBitmapFrameDecode> first;
   if (SUCCEEDED(result)) result = decoder->GetFrame(0, &first);
-  if (SUCCEEDED(result)) result = FitPicture(factory, first.Get(), fit, frame, ExifOrientation(first.Get()));
+  if (SUCCEEDED(result)) result = FitPicture(factory, first.Get(), fit, frame, FileOrientation(path));
   if (FAILED(result)) *error = PictureProblem(path, result);
   return result;
 }

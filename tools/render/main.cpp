@@ -63,9 +63,11 @@ bool FitsInAvi(IWICImagingFactory* factory, const RenderOptions& options, const 
   const ULONGLONG frameBytes = FrameBytesEstimate(factory, options, from, to);
   const ULONGLONG projected = ProjectedAviBytes(frames, frameBytes);
   if (projected <= kLargestAviBytes) return true;
-  *error = "the video would be about " + Number(double(projected) / (1ULL << 30)) + " GiB (" +
-           std::to_string(frames) + " frames), more than the 2 GiB an AVI file holds: shorten --duration, " +
-           "lengthen --interval" + (options.codec == VideoCodec::Rgb24 ? " or use --codec mjpeg" : "");
+  char gibibytes[32];
+  std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
+  *error = "the video would be about " + std::string(gibibytes) + " GiB (" + std::to_string(frames) +
+           " frames), more than the 2 GiB an AVI file holds: shorten --duration, " + "lengthen --interval" +
+           (options.codec == VideoCodec::Rgb24 ? " or use --codec mjpeg" : "");
   return false;
 }
 

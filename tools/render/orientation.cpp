@@ -1,13 +1,64 @@
 #include "orientation.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace molvane::render {
 
+namespace {
+
+constexpr unsigned kOrientationTag = 0x0112;
+
+// The orientation entry of a TIFF structure's first directory.
+int TiffOrientation(const std::uint8_t* tiff, std::size_t size) {
+  if (size < 8) return kUpright;
+  const bool little = tiff[0] == 'I' && tiff[1] == 'I';
+  if (!little && !(tiff[0] == 'M' && tiff[1] == 'M')) return kUpright;
+  auto read16 = [&](std::size_t at) -> unsigned {
+    return little ? tiff[at] | tiff[at + 1] << 8 : tiff[at] << 8 | tiff[at + 1];
+  };
+  auto read32 = [&](std::size_t at) -> std::size_t {
+    return little ? read16(at) | std::size_t(read16(at + 2)) << 16
+                  : std::size_t(read16(at)) << 16 | read16(at + 2);
+  };
+  const std::size_t directory = read32(4);
+  if (directory + 2 > size) return kUpright;
+  const unsigned entries = read16(directory);
+  for (unsigned entry = 0; entry < entries; ++entry) {
+    const std::size_t at = directory + 2 + entry * 12;
+    if (at + 12 > size) break;
+    if (read16(at) == kOrientationTag && read16(at + 2) == 3) {  // type 3: SHORT
+      const unsigned value = read16(at + 8);
+      return value >= 1 && value <= 8 ? static_cast<int>(value) : kUpright;
+    }
+  }
+  return kUpright;
+}
+
+}  // namespace
+
+int StatedOrientation(const std::uint8_t* bytes, std::size_t size) {
+  if (size >= 4 && (bytes[0] == 'I' || bytes[0] == 'M')) return TiffOrientation(bytes, size);
+  if (size < 4 || bytes[0] != 0xFF || bytes[1] != 0xD8) return kUpright;
+  // The JPEG's marker segments up to the image data, looking for APP1 "Exif\0\0".
+  std::size_t at = 2;
+  while (at + 4 <= size && bytes[at] == 0xFF) {
+    const unsigned marker = bytes[at + 1];
+    const std::size_t length = std::size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+    if (marker == 0xDA || length < 2) break;  // start of scan: no more headers
+    const std::uint8_t* payload = bytes + at + 4;
+    const std::size_t available = std::min(length - 2, size - (at + 4));
+    if (marker == 0xE1 && available >= 6 && std::memcmp(payload, "Exif\0\0", 6) == 0)
+      return TiffOrientation(payload + 6, available - 6);
+    at += 2 + length;
+  }
+  return kUpright;
+}
+
 bool SwapsSides(int orientation) { return orientation >= 5 && orientation <= 8; }
 
 PixelRect StoredRect(const PixelRect& upright, int uprightWidth, int uprightHeight, int orientation) {
-  const int right = uprightWidth - upright.x - upright.width;   // columns right of the rect
+  const int right = uprightWidth - upright.x - upright.width;    // columns right of the rect
   const int below = uprightHeight - upright.y - upright.height;  // rows below it
   switch (orientation) {
     case 2:  // mirrored left to right

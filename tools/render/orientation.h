@@ -2,12 +2,17 @@
 // picture. Plain C++.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 namespace molvane::render {
 
 constexpr int kUpright = 1;
+
+// The orientation a JPEG (its EXIF block) or a TIFF (its first directory) states, read from
+// the file's first bytes; upright when it states none or the bytes are not understood.
+int StatedOrientation(const std::uint8_t* bytes, std::size_t size);
 
 // Orientations 5 to 8 turn the picture a quarter: its upright width is its stored height.
 bool SwapsSides(int orientation);

@@ -32,10 +32,11 @@ TEST(RenderOptions, DefaultsRenderTheBuiltInPairToAnAvi) {
 TEST(RenderOptions, AcceptsEveryForm) {
   RenderOptions options;
   std::string error;
-  ASSERT_TRUE(Parse({L"a.png", L"--kind", L"cut", L"b.jpg", L"--duration", L"2.5", L"--interval", L"0.1",
-                     L"--fit", L"crop", L"--frames", L"dir", L"--sheet", L"s.png", L"--graph", L"--codec", L"rgb24",
-                     L"--quality", L"75", L"--overwrite"},
-                    &options, &error))
+  ASSERT_TRUE(
+      Parse({L"a.png",   L"--kind",  L"cut",   L"b.jpg",     L"--duration", L"2.5",        L"--interval",
+             L"0.1",     L"--fit",   L"crop",  L"--frames",  L"dir",        L"--sheet",    L"s.png",
+             L"--graph", L"--codec", L"rgb24", L"--quality", L"75",         L"--overwrite"},
+            &options, &error))
       << error;
   EXPECT_EQ(options.fromPath, L"a.png");
   EXPECT_EQ(options.toPath, L"b.jpg");
@@ -121,7 +122,7 @@ TEST(RenderOptions, ExpectedFrameCountFollowsTheFiltersTiming) {
       {0.01, 0.04, 1},                      // the filter's own defaults
       {0.0, 0.04, 1},                       // a sample at media start 0 is still delivered
       {1.0, 0.01, 101}, {1.0, 0.0405, 26},  // the interval is whole milliseconds
-      {3.0, 1.001, 3},  // 1.001 s is 1001 ms, though 1.001 * 1000 falls short
+      {3.0, 1.001, 3},                      // 1.001 s is 1001 ms, though 1.001 * 1000 falls short
       {-1.0, 0.04, 0},  {1.0, 0.0, 0},     {1.0, 10.5, 0},
   };
   for (const auto& entry : cases) {
