@@ -22,6 +22,20 @@ int ScaleRounded(int a, int b, int c) {
   return static_cast<int>(std::max(1LL, value));
 }
 
+// Whether the file begins as a PNG, JPEG, GIF, BMP or TIFF does.
+bool HasPictureSignature(const std::wstring& path) {
+  unsigned char head[8] = {};
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD read = 0;
+  const BOOL done = ReadFile(file, head, sizeof head, &read, nullptr);
+  CloseHandle(file);
+  if (!done || read < 4) return false;
+  return std::memcmp(head, "\x89PNG", 4) == 0 || (head[0] == 0xFF && head[1] == 0xD8) ||
+         std::memcmp(head, "GIF8", 4) == 0 || std::memcmp(head, "BM", 2) == 0 ||
+         std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0;
+}
+
 std::string PictureProblem(const std::wstring& path, HRESULT result) {
   const std::string name = "picture '" + Utf8(path) + "'";
   switch (result) {
@@ -38,6 +52,8 @@ std::string PictureProblem(const std::wstring& path, HRESULT result) {
       return name + " is empty or larger than " + std::to_string(kLargestPictureSide) + " pixels on a side";
     case WINCODEC_ERR_COMPONENTNOTFOUND:
     case WINCODEC_ERR_UNKNOWNIMAGEFORMAT:
+      // A decoder refuses a file cut short as one it does not know.
+      if (HasPictureSignature(path)) return name + " is damaged or cut short: its decoder cannot read it";
       return name + " is not in a format Windows can decode (PNG, JPEG, BMP, GIF, TIFF)";
     case E_OUTOFMEMORY:
       return name + " is too large to decode in the memory there is";

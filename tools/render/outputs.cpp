@@ -118,11 +118,14 @@ RenderOutputs::~RenderOutputs() {
 std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
   std::wstring number = std::to_wstring(index);
   if (number.size() < 4) number.insert(0, 4 - number.size(), L'0');
-  // The separator the user wrote: under Wine a Linux path keeps its slashes.
+  // The separator the user wrote: under Wine a Linux path keeps its slashes. Trailing
+  // separators fold into one ("fr//" gives "fr/frame-0000.png").
+  std::size_t end = folder.size();
+  while (end > 0 && (folder[end - 1] == L'\\' || folder[end - 1] == L'/')) --end;
+  if (end < folder.size()) return folder.substr(0, end + 1) + L"frame-" + number + L".png";
   const wchar_t separator =
       folder.find(L'\\') == std::wstring::npos && folder.find(L'/') != std::wstring::npos ? L'/' : L'\\';
-  const bool ended = !folder.empty() && (folder.back() == L'\\' || folder.back() == L'/');
-  return ended ? folder + L"frame-" + number + L".png" : folder + separator + L"frame-" + number + L".png";
+  return folder + separator + L"frame-" + number + L".png";
 }
 
 HRESULT RenderOutputs::Open(std::string* error) {

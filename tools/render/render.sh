@@ -33,16 +33,19 @@ done
 # SIGTERM or SIGHUP reaches the tool as a Ctrl+C, so it stops and cleans up as for one:
 # Wine itself would end the process with its files half-written. The tool runs in a
 # process group of its own (set -m), so that a signal sent to ours (timeout sends to its
-# whole group, a terminal's Ctrl+C goes to the foreground one) comes through here.
+# whole group, a terminal's Ctrl+C goes to the foreground one) comes through here. The
+# Ctrl+C is repeated until the tool ends: one that comes while Wine starts is lost.
 run() {
   set -m
   "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@" &
   set +m
-  local tool_pid=$! status=0
-  trap 'kill -INT $tool_pid 2>/dev/null' INT TERM HUP
+  local tool_pid=$! status=0 stopping=false
+  trap 'stopping=true' INT TERM HUP
+  while kill -0 $tool_pid 2>/dev/null; do
+    if $stopping; then kill -INT $tool_pid 2>/dev/null || true; fi
+    sleep 0.2
+  done
   wait $tool_pid || status=$?
-  # A trapped signal ends the first wait early: wait again for the tool's own end.
-  while kill -0 $tool_pid 2>/dev/null; do wait $tool_pid || status=$?; done
   trap - INT TERM HUP
   return $status
 }

@@ -352,6 +352,13 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
   DWORD written = 0;
   WriteFile(file, "not a picture", 13, &written, nullptr);
   CloseHandle(file);
+  // A PNG cut short after its first hundred bytes.
+  const std::wstring truncated = folder.File(L"cut.png");
+  ASSERT_EQ(EncodePicture(truncated, GUID_ContainerFormatPng, Bands(64, 64, {kRed, kBlue})), S_OK);
+  file = CreateFileW(truncated.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFilePointer(file, 100, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  CloseHandle(file);
   const struct {
     std::wstring path;
     const char* problem;
@@ -359,6 +366,7 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
       {folder.File(L"missing.png"), "does not exist"},
       {text, "is not in a format Windows can decode"},
       {folder.Path(), "is a folder, not a picture"},
+      {truncated, "is damaged or cut short"},
   };
   for (const auto& entry : cases) {
     Frame frame;

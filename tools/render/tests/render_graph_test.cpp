@@ -196,6 +196,9 @@ TEST(FramePath, OneSeparatorAsTheUserWroteIt) {
       {L"fr/", L"fr/frame-0003.png"},
       {L"a/fr", L"a/fr/frame-0003.png"},
       {L"C:\\a\\fr", L"C:\\a\\fr\\frame-0003.png"},
+      {L"fr//", L"fr/frame-0003.png"},
+      {L"/", L"/frame-0003.png"},
+      {L"C:\\", L"C:\\frame-0003.png"},
   };
   for (const auto& entry : cases) EXPECT_EQ(RenderOutputs::FramePath(entry.folder, 3), entry.path);
 }
