@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -16,6 +17,7 @@
 #include "molvane.h"
 #include "options.h"
 #include "outputs.h"
+#include "png_writer.h"
 #include "render_graph.h"
 #include "text.h"
 
@@ -34,8 +36,45 @@ int Fail(const std::string& message, int code = kExitFailure) {
 
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
+  std::snprintf(text, sizeof text, "%g", value + 0.0);  // + 0.0: no "-0"
   return text;
+}
+
+// One frame's bytes in the .avi: exact when uncompressed; for Motion-JPEG, the larger of
+// the two pictures encoded, with a quarter more for the mixed frames between them.
+ULONGLONG FrameBytesEstimate(IWICImagingFactory* factory, const RenderOptions& options, const Frame& from,
+                             const Frame& to) {
+  if (options.codec == VideoCodec::Rgb24) return kFrameBytes;
+  ULONGLONG largest = 0;
+  for (const Frame* picture : {&from, &to}) {
+    std::vector<std::uint8_t> bytes;
+    if (FAILED(EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(picture->data()),
+                                  options.quality, &bytes)))
+      return kLargestJpegFrame;
+    largest = bytes.size() > largest ? bytes.size() : largest;
+  }
+  return largest + largest / 4;
+}
+
+// Refuses, before any work, a video the AVI file cannot hold.
+bool FitsInAvi(IWICImagingFactory* factory, const RenderOptions& options, const Frame& from, const Frame& to,
+               int frames, std::string* error) {
+  if (options.outPath.empty()) return true;
+  const ULONGLONG frameBytes = FrameBytesEstimate(factory, options, from, to);
+  const ULONGLONG projected = ProjectedAviBytes(frames, frameBytes);
+  if (projected <= kLargestAviBytes) return true;
+  char gibibytes[32];
+  std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
+  *error = "the video would be about " + std::string(gibibytes) + " GiB (" + std::to_string(frames) +
+           " frames), more than the 2 GiB an AVI file holds: shorten --duration, " + "lengthen --interval" +
+           (options.codec == VideoCodec::Rgb24 ? " or use --codec mjpeg" : "");
+  return false;
+}
+
+std::string WriteFailure(const std::wstring& path, HRESULT result) {
+  std::string reason = DescribeResult(result);
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) reason += ": an AVI file holds at most 2 GiB";
+  return "cannot write '" + Utf8(path) + "': " + reason;
 }
 
 // Hands the settings to the filter, whose refusals are the user's to see.
@@ -46,14 +85,14 @@ bool Configure(ITransitionControl* control, const RenderOptions& options, const 
     *error = "the filter cannot take the pictures: " + DescribeResult(result);
     return false;
   }
-  control->SetTransitionType(options.kind);
+  control->SetTransitionType(options.kind);  // one of the kinds the filter composes
   result = control->SetDuration(options.durationSeconds);
   if (FAILED(result)) {
     *error = "the filter refused --duration " + Number(options.durationSeconds) +
              ": a duration is a finite number of seconds, 0 or more (" + DescribeResult(result) + ")";
     return false;
   }
-  result = control->SetFrameInterval(options.intervalSeconds);
+  result = control->SetFrameInterval(FilterIntervalSeconds(options.intervalSeconds));
   if (FAILED(result)) {
     *error = "the filter refused --interval " + Number(options.intervalSeconds) +
              ": an interval is 0.001 to 10 seconds (" + DescribeResult(result) + ")";
@@ -90,6 +129,7 @@ int Render(const RenderOptions& options) {
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
   const int expectedFrames = ExpectedFrameCount(options.durationSeconds, options.intervalSeconds);
+  if (!FitsInAvi(factory.Get(), options, from, to, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);
 
@@ -100,26 +140,38 @@ int Render(const RenderOptions& options) {
   tapHolder.Attach(tap);
   {
     RenderGraph graph;
-    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error))) return Fail(error);
+    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error, outputs.EncodedSource())))
+      return Fail(error);
     if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
-    if (FAILED(result = graph.Run(tap, &progress, &error)))
-      return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
+    result = graph.Run(tap, &progress, &error);
   }
+  // The write that failed, named by its path, before what it made fail downstream.
+  const HRESULT aviFailure = outputs.AviSink() != nullptr ? outputs.AviSink()->Stream().FirstFailure() : S_OK;
+  if (FAILED(aviFailure)) return Fail(WriteFailure(options.outPath, aviFailure));
   if (FAILED(tap->FirstFailure())) {
+    if (options.framesDirectory.empty())
+      return Fail("cannot encode the video '" + Utf8(options.outPath) +
+                  "': " + DescribeResult(tap->FirstFailure()));
     return Fail("cannot write the frames into '" + Utf8(options.framesDirectory) +
                 "': " + DescribeResult(tap->FirstFailure()));
   }
+  if (FAILED(result)) return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
   if (FAILED(outputs.Commit(&error))) return Fail(error);
 
   const int frames = tap->FramesSeen();
   const char* kindName = KindName(options.kind);
-  std::printf("rendered %d frames of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
+  const double interval = std::floor(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) / 1000.0;
+  std::printf("rendered %d frame%s of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
+              frames == 1 ? "" : "s",
               kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
-              Number(options.durationSeconds).c_str(), Number(options.intervalSeconds).c_str(),
-              origin.c_str());
-  if (!options.outPath.empty())
-    std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
+              Number(options.durationSeconds).c_str(), Number(interval).c_str(), origin.c_str());
+  if (!options.outPath.empty()) {
+    std::printf("  video:  %s (320 x 240, %s)\n", Utf8(options.outPath).c_str(),
+                options.codec == VideoCodec::Rgb24
+                    ? "RGB24"
+                    : ("Motion-JPEG, quality " + std::to_string(options.quality)).c_str());
+  }
   if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
   if (!options.framesDirectory.empty()) {
     std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());

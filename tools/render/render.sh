@@ -32,11 +32,44 @@ done
 
 # wine-run.sh also gives Wine a UTF-8 locale when the shell's is C or POSIX, so paths
 # outside ASCII reach the tool intact.
-run() { "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@"; }
+# SIGTERM or SIGHUP reaches the tool as a Ctrl+C, so it stops and cleans up as for one:
+# Wine itself would end the process with its files half-written. The tool runs in a
+# process group of its own (set -m), so that a signal sent to ours (timeout sends to its
+# whole group, a terminal's Ctrl+C goes to the foreground one) comes through here. The
+# Ctrl+C goes to the tool's processes in that group (a 64-bit tool runs as a child of
+# Wine's start.exe; Wine's desktop process may join the group and must be left alone) and
+# is repeated until they end: one that comes while Wine starts is lost.
+tool_processes() {
+  local group=$1 stat
+  for stat in /proc/[0-9]*/stat; do
+    read -r -a fields <"$stat" 2>/dev/null || continue
+    # Fields: pid (name) state ppid pgrp; names here hold no spaces.
+    [ "${fields[4]}" = "$group" ] || continue
+    [ "${fields[0]}" = "$group" ] || [[ ${fields[1]} == *molvane-render* ]] && echo "${fields[0]}"
+  done
+}
+run() {
+  set -m
+  "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@" &
+  set +m
+  local tool_pid=$! status=0 stopping=false
+  trap 'stopping=true' INT TERM HUP
+  while kill -0 $tool_pid 2>/dev/null; do
+    if $stopping; then
+      # shellcheck disable=SC2046
+      kill -INT $(tool_processes $tool_pid) 2>/dev/null || true
+    fi
+    sleep 0.2
+  done
+  wait $tool_pid 2>/dev/null || status=$?
+  trap - INT TERM HUP
+  return $status
+}
 
 if ! $demo; then
-  run "${arguments[@]}"
-  exit $?
+  status=0
+  run "${arguments[@]}" || status=$?
+  exit $status
 fi
 
 if [ ! -f "$module" ]; then
