@@ -2,9 +2,9 @@
 // sample that reaches it and a Null Renderer ends the chain.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
+#include <windows.h>
 
 #include <mutex>
 #include <vector>
@@ -14,10 +14,10 @@
 
 namespace molvane::testing {
 
-
 struct GrabbedSample {
   REFERENCE_TIME start, end, mediaStart, mediaEnd;
   std::vector<BYTE> bytes;
+  bool discontinuity;
 };
 
 // Keeps a copy of every sample the grabber sees.
@@ -40,6 +40,7 @@ class SampleRecorder : public ISampleGrabberCB {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     grabbed.bytes.assign(data, data + sample->GetActualDataLength());
+    grabbed.discontinuity = sample->IsDiscontinuity() == S_OK;
     std::lock_guard<std::mutex> lock(mutex);
     samples.push_back(std::move(grabbed));
     return S_OK;
@@ -83,6 +84,8 @@ class GrabberGraph {
 
   // Renders with no reference clock: samples go through as fast as they are made.
   void RemoveClock() { mediaFilter->SetSyncSource(nullptr); }
+  // Renders against the process's one system clock.
+  void UseSharedClock() { mediaFilter->SetSyncSource(SharedSystemClock()); }
 
   // Runs until the graph reports completion or timeoutMs passes; the event seen.
   long RunToCompletion(DWORD timeoutMs = 20000) {

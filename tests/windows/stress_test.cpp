@@ -1,9 +1,9 @@
 // The filter under load: one thread cycles a real graph through pause, run and
-// stop while three others keep changing every setting the filter has. Nothing may
+// stop while four others keep changing every setting the filter has and seeking. Nothing may
 // crash, deadlock or leak, and every delivered frame must be a whole composition
 // of one image pair.
-#include <windows.h>
 #include <psapi.h>
+#include <windows.h>
 
 #include <atomic>
 #include <random>
@@ -76,6 +76,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
   ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
   ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, quality.PutVoid()), S_OK);
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(stream_->QueryInterface(IID_IMediaSeeking, seeking.PutVoid()), S_OK);
   const std::vector<BYTE> first = UniformImage(kPairs[0][0]), second = UniformImage(kPairs[0][1]);
   control->SetImages(first.data(), second.data());
   control->SetFrameInterval(0.005);
@@ -123,6 +125,18 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     }
   });
 
+  changers.emplace_back([&] {
+    std::mt19937 random(15);
+    for (; !done; ++calls) {
+      // Any start and stop, refused ones included, in every state the cycles pass.
+      LONGLONG start = static_cast<LONGLONG>(random() % 1200000) - 100000;
+      LONGLONG stop = static_cast<LONGLONG>(random() % 2200000);
+      seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                            random() % 4 ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+      Sleep(random() % 3);
+    }
+  });
+
   const LONG objectsBefore = CBaseObject::ObjectsActive();
   SIZE_T memoryAfterWarmUp = 0;
   std::mt19937 random(14);
@@ -132,7 +146,10 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     switch (cycle % 3) {
       case 0:  // run from stopped, wait a while for the end, stop from running
         ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-        if (graph.WaitForEvent(random() % 2 ? 300 : 20) == EC_COMPLETE) ++completed; else ++stopped;
+        if (graph.WaitForEvent(random() % 2 ? 300 : 20) == EC_COMPLETE)
+          ++completed;
+        else
+          ++stopped;
         break;
       case 1:  // pause, then stop from paused
         ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
@@ -151,8 +168,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   done = true;
   for (std::thread& changer : changers) changer.join();
 
-  std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles, completed,
-              stopped, calls.load(), checker.frames.load());
+  std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles,
+              completed, stopped, calls.load(), checker.frames.load());
   EXPECT_GT(checker.frames.load(), 0);
   EXPECT_GT(completed, 0);
   EXPECT_EQ(checker.broken.load(), 0);

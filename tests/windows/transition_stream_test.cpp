@@ -35,9 +35,9 @@ TEST_F(TransitionStreamSettings, SetDurationConvertsOrRefuses) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {2.5, S_OK, 25000000},        {0.0, S_OK, 0},           {0.00000005, S_OK, 0},
-      {-0.5, E_INVALIDARG, 0},      {nan, E_INVALIDARG, 0},   {infinity, E_INVALIDARG, 0},
-      {-infinity, E_INVALIDARG, 0}, {1e12, E_INVALIDARG, 0},  {1.0, S_OK, 10000000},
+      {2.5, S_OK, 25000000},        {0.0, S_OK, 0},          {0.00000005, S_OK, 0},
+      {-0.5, E_INVALIDARG, 0},      {nan, E_INVALIDARG, 0},  {infinity, E_INVALIDARG, 0},
+      {-infinity, E_INVALIDARG, 0}, {1e12, E_INVALIDARG, 0}, {1.0, S_OK, 10000000},
   };
   for (const Case& c : cases) {
     const TransitionStream::State before = stream_->ReadState();
@@ -142,8 +142,8 @@ TEST_F(TransitionStreamSamples, OneSecondAtFortyMillisecondsGivesTwentySixSample
 TEST_F(TransitionStreamSamples, EndOfStreamFollowsTheStopTime) {
   struct Case {
     const char* name;
-    double duration;             // seconds
-    REFERENCE_TIME stopTime;     // written after the run starts; -2 keeps the duration's
+    double duration;          // seconds
+    REFERENCE_TIME stopTime;  // written after the run starts; -2 keeps the duration's
     size_t delivered;
   };
   const Case cases[] = {
@@ -216,7 +216,7 @@ TEST_F(TransitionStreamSamples, NotifyCatchesUpOnlyBeyondOneFrameInterval) {
   }
 }
 
-TEST_F(TransitionStreamSamples, ASecondRunRestartsMediaTimesAndContinuesStreamTimes) {
+TEST_F(TransitionStreamSamples, ASecondRunRestartsMediaAndStreamTimes) {
   ASSERT_EQ(stream_->SetDuration(0.08), S_OK);
   StartRun();
   EXPECT_EQ(FillRun().size(), 3u);
@@ -225,7 +225,8 @@ TEST_F(TransitionStreamSamples, ASecondRunRestartsMediaTimesAndContinuesStreamTi
   const std::vector<FilledSample> second = FillRun();
   ASSERT_EQ(second.size(), 3u);
   EXPECT_EQ(second[0].mediaStart, 0);
-  EXPECT_EQ(second[0].start, 4 * 400000);  // three delivered and one ending sample before
+  EXPECT_EQ(second[0].start, 0);  // not where the first run's samples ended
+  EXPECT_EQ(second[2].start, 2 * 400000);
 }
 
 TEST_F(TransitionStreamSamples, ANewIntervalSpacesTheNextSampleAtOnce) {
