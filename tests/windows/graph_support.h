@@ -2,9 +2,9 @@
 // sample that reaches it and a Null Renderer ends the chain.
 #pragma once
 
+#include <windows.h>
 #include <dshow.h>
 #include <qedit.h>
-#include <windows.h>
 
 #include <mutex>
 #include <vector>

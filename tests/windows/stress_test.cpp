@@ -1,9 +1,10 @@
 // The filter under load: one thread cycles a real graph through pause, run and
-// stop while four others keep changing every setting the filter has and seeking. Nothing may
-// crash, deadlock or leak, and every delivered frame must be a whole composition
-// of one image pair.
-#include <psapi.h>
+// stop while four others keep changing every setting the filter has and seeking.
+// Nothing may crash, deadlock or leak, and every delivered frame must be a whole
+// composition of one image pair.
 #include <windows.h>
+// psapi.h needs windows.h first.
+#include <psapi.h>
 
 #include <atomic>
 #include <random>

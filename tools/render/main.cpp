@@ -27,6 +27,9 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Seconds in 100 ns units, truncated as the filter truncates.
+REFERENCE_TIME SecondsToUnits(double seconds) { return static_cast<REFERENCE_TIME>(seconds * 10000000.0); }
+
 int Fail(const std::string& message, int code = kExitFailure) {
   std::fprintf(stderr, "molvane-render: %s\n", message.c_str());
   return code;
@@ -89,7 +92,8 @@ int Render(const RenderOptions& options) {
   }
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
-  const int expectedFrames = ExpectedFrameCount(options.durationSeconds, options.intervalSeconds);
+  const int expectedFrames =
+      ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);
 
@@ -103,7 +107,8 @@ int Render(const RenderOptions& options) {
     if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error))) return Fail(error);
     if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
-    if (FAILED(result = graph.Run(tap, &progress, &error)))
+    const REFERENCE_TIME start = options.HasRange() ? SecondsToUnits(options.startSeconds) : -1;
+    if (FAILED(result = graph.Run(tap, &progress, &error, start, SecondsToUnits(options.stopSeconds))))
       return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
   }
   if (FAILED(tap->FirstFailure())) {

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 
@@ -40,6 +41,12 @@ bool ParseSeconds(const std::wstring& text, double* seconds) {
   return *end == L'\0';
 }
 
+std::string Seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 bool ParseKind(const std::wstring& text, LONG* kind) {
   for (const KindEntry& entry : kKinds) {
     if (text == entry.name) {
@@ -76,6 +83,8 @@ const char kUsage[] =
     "  --kind KIND        fade-through-black, dissolve (default), cut, black, or a number\n"
     "  --duration SEC     length of the transition in seconds (default 1)\n"
     "  --interval SEC     time between frames in seconds (default 0.04)\n"
+    "  --start SEC        render from this media time on (default 0)\n"
+    "  --stop SEC         render up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
     "  --out FILE.avi     uncompressed RGB24 AVI (the default output: transition.avi)\n"
     "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
@@ -112,6 +121,7 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   *options = RenderOptions();
   std::wstring pictures[2];
   int pictureCount = 0;
+  bool stopGiven = false, startGiven = false;
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
     if (argument == L"--help" || argument == L"-h") {
@@ -123,8 +133,8 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       continue;
     }
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
-                            argument == L"--fit" || argument == L"--out" || argument == L"--frames" ||
-                            argument == L"--sheet";
+                            argument == L"--start" || argument == L"--stop" || argument == L"--fit" ||
+                            argument == L"--out" || argument == L"--frames" || argument == L"--sheet";
     if (takesValue) {
       if (index + 1 >= count) {
         *error = Utf8(argument) + " needs a value";
@@ -136,8 +146,14 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
           *error = "--kind '" + Utf8(value) + "' is not fade-through-black, dissolve, cut, black or a number";
           return false;
         }
-      } else if (argument == L"--duration" || argument == L"--interval") {
-        double* seconds = argument == L"--duration" ? &options->durationSeconds : &options->intervalSeconds;
+      } else if (argument == L"--duration" || argument == L"--interval" || argument == L"--start" ||
+                 argument == L"--stop") {
+        double* seconds = argument == L"--duration"   ? &options->durationSeconds
+                          : argument == L"--interval" ? &options->intervalSeconds
+                          : argument == L"--start"    ? &options->startSeconds
+                                                      : &options->stopSeconds;
+        stopGiven = stopGiven || argument == L"--stop";
+        startGiven = startGiven || argument == L"--start";
         if (!ParseSeconds(value, seconds)) {
           *error = Utf8(argument) + " '" + Utf8(value) + "' is not a number of seconds";
           return false;
@@ -171,6 +187,15 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   }
   if (pictureCount == 1) {
     *error = "only one picture given: give FROM and TO, or none for the built-in pair";
+    return false;
+  }
+  if (!stopGiven) options->stopSeconds = options->durationSeconds;
+  // A range outside the transition, or backwards, is refused before anything runs.
+  if ((startGiven || stopGiven) &&
+      !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&
+        options->stopSeconds <= options->durationSeconds)) {
+    *error = "--start " + Seconds(options->startSeconds) + " and --stop " + Seconds(options->stopSeconds) +
+             " must satisfy 0 <= start <= stop <= the duration (" + Seconds(options->durationSeconds) + " s)";
     return false;
   }
   options->fromPath = pictures[0];

@@ -185,6 +185,24 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   }
 }
 
+// --start and --stop seek the graph: only the frames of that part, composed at
+// their own media times, in the AVI and the PNGs alike.
+TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
+  constexpr long long kDuration = 10000000, kInterval = 400000, kStart = 4000000;
+  const std::vector<std::uint8_t> from = BottomUp(Picture(0)), to = BottomUp(Picture(1));
+  const std::wstring avi = folder_.File(L"range.avi");
+  const RunResult run = RunTool(Pictures() + L" --start 0.4 --stop 0.6 --out " + Quoted(avi), folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("rendered 6 frames"), std::string::npos) << run.output;  // 0.40 to 0.60 s
+  AviFile file;
+  ASSERT_TRUE(ReadAvi(avi, &file));
+  ASSERT_EQ(file.frames.size(), 6u);
+  for (int n = 0; n < 6; ++n) {
+    EXPECT_TRUE(file.frames[n] == Expected(1, from, to, kStart + (n + 1) * kInterval, kDuration))
+        << "frame " << n;
+  }
+}
+
 TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
   const std::wstring frames = Slashed(folder_.File(L"frames")), sheet = folder_.File(L"sheet.png");
   const RunResult run = RunTool(
