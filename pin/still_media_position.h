@@ -15,6 +15,8 @@ class StillMediaPosition : public CSourcePosition {
 
   // Copies the stream's position, stop time and duration into the cache.
   void RefreshFromStream();
+  // Copies only the stream's stop time: after a seek through the pin that moved it.
+  void RefreshStop();
 
  protected:
   HRESULT ChangeStart() override;

@@ -196,7 +196,9 @@ HRESULT STDMETHODCALLTYPE TransitionSeeking::SetPositions(LONGLONG* current, DWO
   } else if (stopPositioning != Positioning::None) {
     pin->WriteStopTime(stopTime);  // applies to the next end test, without a flush
   }
-  if (positionObject) positionObject->RefreshFromStream();
+  // Only a stop given here reaches the position object's cache: the graph seeks the
+  // start at every Stop, which must not replace a stop put through IMediaPosition.
+  if (positionObject && stopPositioning != Positioning::None) positionObject->RefreshStop();
   if (current && (currentFlags & AM_SEEKING_ReturnTime)) *current = start;
   if (stop && (stopFlags & AM_SEEKING_ReturnTime)) *stop = stopTime;
   return result;

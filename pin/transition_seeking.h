@@ -32,8 +32,8 @@ class TransitionSeeking : public IMediaSeeking {
   TransitionSeeking(const TransitionSeeking&) = delete;
   TransitionSeeking& operator=(const TransitionSeeking&) = delete;
 
-  // The position object whose cache is refreshed after every accepted seek; null
-  // detaches it.
+  // The position object whose cached stop follows every accepted seek of the stop;
+  // null detaches it.
   void AttachPositionObject(StillMediaPosition* position);
 
   // IUnknown: the pin's.
