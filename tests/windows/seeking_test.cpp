@@ -235,6 +235,18 @@ TEST_F(SeekingStopped, AStoppedSeekIsReadBackButEveryRunStartsAtZero) {
   EXPECT_EQ(samples.front().mediaStart, 0);
   EXPECT_FALSE(samples.front().discontinuity);
   EXPECT_EQ(samples.back().mediaStart, 2 * kSecond);
+
+  // The graph's own seek at Stop moves the start only: a stop put on the filter's
+  // position object while stopped still reads back as put.
+  ComPtr<IMediaPosition> filterPosition;
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, filterPosition.PutVoid()), S_OK);
+  ASSERT_EQ(filterPosition->put_StopTime(1.0), S_OK);
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  graph.Stop();
+  REFTIME seconds = 0;
+  EXPECT_EQ(filterPosition->get_StopTime(&seconds), S_OK);
+  EXPECT_EQ(seconds, 1.0);
+  EXPECT_EQ(graph.recorder.Take().back().mediaStart, 2 * kSecond);  // the run still went to the duration
 }
 
 // A replay of the same graph with a clock: its stamps start at 0 again, so the
