@@ -238,6 +238,7 @@ TEST_F(SeekingStopped, AStoppedSeekIsReadBackButEveryRunStartsAtZero) {
 
   // The graph's own seek at Stop moves the start only: a stop put on the filter's
   // position object while stopped still reads back as put.
+  graph.Stop();
   ComPtr<IMediaPosition> filterPosition;
   ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, filterPosition.PutVoid()), S_OK);
   ASSERT_EQ(filterPosition->put_StopTime(1.0), S_OK);

@@ -83,8 +83,8 @@ const char kUsage[] =
     "  --kind KIND        fade-through-black, dissolve (default), cut, black, or a number\n"
     "  --duration SEC     length of the transition in seconds (default 1)\n"
     "  --interval SEC     time between frames in seconds (default 0.04)\n"
-    "  --start SEC        render from this media time on (default 0)\n"
-    "  --stop SEC         render up to this media time (default: the duration)\n"
+    "  --start SEC        --frames and --sheet from this media time on (default 0)\n"
+    "  --stop SEC         --frames and --sheet up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
     "  --out FILE.avi     uncompressed RGB24 AVI (the default output: transition.avi)\n"
     "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
@@ -196,6 +196,12 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
         options->stopSeconds <= options->durationSeconds)) {
     *error = "--start " + Seconds(options->startSeconds) + " and --stop " + Seconds(options->stopSeconds) +
              " must satisfy 0 <= start <= stop <= the duration (" + Seconds(options->durationSeconds) + " s)";
+    return false;
+  }
+  // Wine's AVI Mux writes the frame a pause fills before the seek, flushed or not.
+  if ((startGiven || stopGiven) &&
+      (!options->outPath.empty() || (options->framesDirectory.empty() && options->sheetPath.empty()))) {
+    *error = "--start and --stop render --frames and --sheet only, not an .avi (--out)";
     return false;
   }
   options->fromPath = pictures[0];

@@ -184,8 +184,8 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
   if (SUCCEEDED(result) && start >= 0) {
     // A run always starts at 0: pause, seek, then run. The frames of the pause before
     // the seek are flushed; the tap waits for the first one of the range. The graph
-    // passes seeks through its renderers; with the AVI Mux at the end none answers,
-    // and the source's own pin is asked.
+    // passes seeks through its renderers; should none answer, the source's own pin
+    // is asked.
     tap->SkipUntilDiscontinuity();
     result = control->Pause();
     OAFilterState state;
