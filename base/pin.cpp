@@ -361,6 +361,21 @@ HRESULT CBaseOutputPin::DeliverEndOfStream() {
   return m_Connected->EndOfStream();
 }
 
+HRESULT CBaseOutputPin::DeliverBeginFlush() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->BeginFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverEndFlush() {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->EndFlush();
+}
+
+HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  if (!m_Connected) return VFW_E_NOT_CONNECTED;
+  return m_Connected->NewSegment(start, stop, rate);
+}
+
 HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }
 
 HRESULT STDMETHODCALLTYPE CBaseOutputPin::BeginFlush() { return E_UNEXPECTED; }

@@ -113,6 +113,11 @@ class CBaseOutputPin : public CBasePin {
                                     DWORD flags);
   virtual HRESULT Deliver(IMediaSample* sample);
   virtual HRESULT DeliverEndOfStream();
+  // Passed on to the connected input pin (VFW_E_NOT_CONNECTED without one): a seek
+  // flushes downstream and announces the segment that follows.
+  virtual HRESULT DeliverBeginFlush();
+  virtual HRESULT DeliverEndFlush();
+  virtual HRESULT DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate);
 
   // Upstream-only calls: an output pin receives none of these.
   HRESULT STDMETHODCALLTYPE EndOfStream() override;

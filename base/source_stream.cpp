@@ -69,6 +69,23 @@ HRESULT CSourceStream::Inactive() {
   return decommitted;
 }
 
+HRESULT CSourceStream::HaltProduction() {
+  if (!ThreadExists()) return S_FALSE;
+  DeliverBeginFlush();
+  return Stop();
+}
+
+HRESULT CSourceStream::RestartProduction(REFERENCE_TIME segmentStart, REFERENCE_TIME segmentStop,
+                                         double rate) {
+  if (!ThreadExists()) return S_FALSE;
+  DeliverEndFlush();
+  // Read by the worker once it has taken the command.
+  m_tSegmentStart = segmentStart;
+  m_tSegmentStop = segmentStop;
+  m_dSegmentRate = rate;
+  return static_cast<HRESULT>(CallWorker(CMD_RESTART));
+}
+
 BOOL CSourceStream::CheckRequest(Command* command) {
   DWORD pending = 0;
   if (!CAMThread::CheckRequest(&pending)) return FALSE;
@@ -91,8 +108,8 @@ DWORD CSourceStream::ThreadProc() {
   }
   Reply(S_OK);
 
-  // One buffer loop per worker: once the stream has ended, the worker idles until
-  // the filter stops.
+  // One buffer loop per run: once the stream has ended, the worker idles until the
+  // filter stops or a seek restarts it.
   bool produced = false;
   for (;;) {
     command = GetRequest();
@@ -108,6 +125,16 @@ DWORD CSourceStream::ThreadProc() {
       case CMD_STOP:
         Reply(S_OK);
         break;
+      case CMD_RESTART: {
+        const REFERENCE_TIME start = m_tSegmentStart, stop = m_tSegmentStop;
+        const double rate = m_dSegmentRate;
+        Reply(S_OK);
+        produced = true;
+        // On this thread, so downstream hears of the segment before its first sample.
+        DeliverNewSegment(start, stop, rate);
+        DoBufferProcessingLoop();
+        break;
+      }
       case CMD_EXIT:
         OnThreadDestroy();
         Reply(S_OK);

@@ -37,6 +37,16 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
 
   using CBasePin::Run;
 
+  // Seeking while the filter is active; the caller holds the state lock.
+  // HaltProduction begins a flush downstream, which frees a worker blocked in a
+  // delivery or waiting for a buffer held downstream, and waits until the worker
+  // has left its buffer loop: once it returns no sample is in flight.
+  // RestartProduction ends the flush and has the worker send NewSegment with the
+  // given segment and start a new buffer loop, also after the stream had ended.
+  // Both answer S_FALSE and do nothing when there is no worker.
+  HRESULT HaltProduction();
+  HRESULT RestartProduction(REFERENCE_TIME segmentStart, REFERENCE_TIME segmentStop, double rate);
+
  protected:
   // Fills one sample: S_OK delivers it, S_FALSE ends the stream, anything else ends
   // it with EC_ERRORABORT.
@@ -47,7 +57,9 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   virtual HRESULT OnThreadDestroy() { return S_OK; }
   virtual HRESULT OnThreadStartPlay() { return S_OK; }
 
-  enum Command : DWORD { CMD_INIT, CMD_PAUSE, CMD_RUN, CMD_STOP, CMD_EXIT };
+  // CMD_RESTART: announce the segment RestartProduction stored, then start a
+  // new buffer loop (sent only to a worker that has left its loop).
+  enum Command : DWORD { CMD_INIT, CMD_PAUSE, CMD_RUN, CMD_STOP, CMD_EXIT, CMD_RESTART };
   HRESULT Init() { return static_cast<HRESULT>(CallWorker(CMD_INIT)); }
   HRESULT Exit() { return static_cast<HRESULT>(CallWorker(CMD_EXIT)); }
   HRESULT Run() { return static_cast<HRESULT>(CallWorker(CMD_RUN)); }
@@ -62,4 +74,10 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   virtual HRESULT DoBufferProcessingLoop();
 
   CSource* m_pFilter;
+
+ private:
+  // The segment RestartProduction hands the worker with its command.
+  REFERENCE_TIME m_tSegmentStart = 0;
+  REFERENCE_TIME m_tSegmentStop = 0;
+  double m_dSegmentRate = 1.0;
 };

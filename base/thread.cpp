@@ -17,8 +17,7 @@ DWORD WINAPI CAMThread::InitialThreadProc(LPVOID self) {
 BOOL CAMThread::Create() {
   CAutoLock lock(&m_AccessLock);
   if (ThreadExists()) return FALSE;
-  DWORD id = 0;
-  m_hThread = CreateThread(nullptr, 0, InitialThreadProc, this, 0, &id);
+  m_hThread = CreateThread(nullptr, 0, InitialThreadProc, this, 0, &m_ThreadId);
   return m_hThread != nullptr;
 }
 

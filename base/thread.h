@@ -24,6 +24,8 @@ class CAMThread {
   // Waits for the worker to end and forgets it.
   void Close();
   BOOL ThreadExists() const { return m_hThread != nullptr; }
+  // TRUE on the worker's own thread, which must never wait for a reply of its own.
+  BOOL OnWorkerThread() const { return m_hThread != nullptr && GetCurrentThreadId() == m_ThreadId; }
 
   // Worker side.
   DWORD GetRequest();                 // waits for the next command
@@ -49,4 +51,5 @@ class CAMThread {
   // the wineserver): the worker polls between every two frames.
   volatile LONG m_CommandPending = 0;
   HANDLE m_hThread = nullptr;
+  DWORD m_ThreadId = 0;
 };

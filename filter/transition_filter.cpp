@@ -35,7 +35,7 @@ TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
 
   // The stream's base registers it through AddPin, which replaces the table: the
   // stream goes into the table as it is now, not the one allocated above.
-  TransitionStream* stream = NewAt<TransitionPin>(molvane::kStreamSite, result, this, kPinName);
+  TransitionPin* stream = NewAt<TransitionPin>(molvane::kStreamSite, result, this, kPinName);
   m_paStreams[0] = stream;
   if (!stream) {
     *result = E_OUTOFMEMORY;
@@ -45,11 +45,13 @@ TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
   positionObject = NewAt<StillMediaPosition>(molvane::kPositionObjectSite, stream, kPositionObjectName,
                                              GetOwner(), result, &m_cStateLock);
   if (!positionObject) *result = E_OUTOFMEMORY;
+  stream->AttachPositionObject(positionObject);
 }
 
 TransitionFilter::~TransitionFilter() {
   // The position object mirrors the stream, so it goes first; the base then
   // deletes the registered streams.
+  if (TransitionStream* stream = Stream()) static_cast<TransitionPin*>(stream)->AttachPositionObject(nullptr);
   delete positionObject;
   // A stream whose registration failed is in no table the base knows of, nor is
   // the table allocated for it: both would leak.

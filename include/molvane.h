@@ -14,6 +14,13 @@
  * blue, green, red. The output pin offers exactly one media type:
  * MEDIATYPE_Video / MEDIASUBTYPE_RGB24 / FORMAT_VideoInfo, 320 x 240, 24 bits.
  *
+ * Seeking. The output pin answers IMediaSeeking (media time in 100 ns units,
+ * or frames; rate 1.0 only), which the graph's IMediaSeeking and IMediaPosition
+ * reach through the renderers. A seek while paused or running flushes
+ * downstream and plays on from the new start. Every run starts at 0 with the
+ * stop at the duration: a seek while stopped lasts only until the next run, so
+ * to start elsewhere pause the graph, seek, then run.
+ *
  * Threading. The class is registered with the threading model "Both": every
  * method may be called from any thread, in any filter state (stopped, paused
  * or running). A change made while the graph runs takes effect with the next

@@ -14,6 +14,11 @@ void StillMediaPosition::RefreshFromStream() {
   CopyFromStream();
 }
 
+void StillMediaPosition::RefreshStop() {
+  CAutoLock lock(m_pLock);
+  m_Stop = stream->ReadPosition().stopTime;
+}
+
 void StillMediaPosition::CopyFromStream() {
   const TransitionStream::Position position = stream->ReadPosition();
   m_Start = position.mediaPosition;

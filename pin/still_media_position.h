@@ -10,10 +10,13 @@ class StillMediaPosition : public CSourcePosition {
  public:
   // owner: the filter's controlling unknown, so references taken through
   // IMediaPosition count on the filter. lock: the filter's state lock.
-  StillMediaPosition(TransitionStream* stream, LPCTSTR name, LPUNKNOWN owner, HRESULT* result, CCritSec* lock);
+  StillMediaPosition(TransitionStream* stream, LPCTSTR name, LPUNKNOWN owner, HRESULT* result,
+                     CCritSec* lock);
 
   // Copies the stream's position, stop time and duration into the cache.
   void RefreshFromStream();
+  // Copies only the stream's stop time: after a seek through the pin that moved it.
+  void RefreshStop();
 
  protected:
   HRESULT ChangeStart() override;

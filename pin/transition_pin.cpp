@@ -4,6 +4,13 @@
 
 #include "video_format.h"
 
+HRESULT STDMETHODCALLTYPE TransitionPin::NonDelegatingQueryInterface(REFIID iid, void** object) {
+  if (!object) return E_POINTER;
+  *object = nullptr;
+  if (iid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(&seeking), object);
+  return TransitionStream::NonDelegatingQueryInterface(iid, object);
+}
+
 HRESULT TransitionPin::GetMediaType(int position, CMediaType* type) {
   CAutoLock lock(m_pFilter->pStateLock());
   if (position < 0) return E_INVALIDARG;

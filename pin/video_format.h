@@ -2,8 +2,8 @@
 // pass, as small functions of their own.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 namespace molvane {
 

@@ -69,6 +69,8 @@ class GrabberGraph {
   // made. Set once every filter is in: the graph hands its clock only to its filters.
   HRESULT SetClock(IReferenceClock* clock) { return mediaFilter->SetSyncSource(clock); }
   void RemoveClock() { SetClock(nullptr); }
+  // The process's one system clock (see SharedSystemClock).
+  HRESULT UseSharedClock() { return SetClock(SharedSystemClock()); }
 
   // Runs until the run ends or timeoutMs passes: the event that ended it, 0 when
   // none came, -1 when the graph would not run.

@@ -16,6 +16,7 @@ namespace molvane::testing {
 struct GrabbedSample {
   REFERENCE_TIME start, end, mediaStart, mediaEnd;
   std::vector<BYTE> bytes;
+  bool discontinuity;
 };
 
 class SampleRecorder : public ISampleGrabberCB {
@@ -31,6 +32,11 @@ class SampleRecorder : public ISampleGrabberCB {
   std::vector<GrabbedSample> Samples() {
     std::lock_guard<std::mutex> lock(mutex_);
     return samples_;
+  }
+  // The copies kept so far, handed over: the recorder starts again from none.
+  std::vector<GrabbedSample> Take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return std::exchange(samples_, {});
   }
   size_t Count() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -56,6 +62,7 @@ class SampleRecorder : public ISampleGrabberCB {
     BYTE* data = nullptr;
     if (SUCCEEDED(sample->GetPointer(&data)))
       grabbed.bytes.assign(data, data + sample->GetActualDataLength());
+    grabbed.discontinuity = sample->IsDiscontinuity() == S_OK;
     std::lock_guard<std::mutex> lock(mutex_);
     samples_.push_back(std::move(grabbed));
     return S_OK;

@@ -29,7 +29,36 @@ HRESULT STDMETHODCALLTYPE FakeInputPin::ReceiveConnection(IPin* connector, const
 
 HRESULT FakeInputPin::CheckMediaType(const CMediaType*) { return settings_.acceptTypes ? S_OK : E_FAIL; }
 
+HRESULT STDMETHODCALLTYPE FakeInputPin::BeginFlush() {
+  Record({Arrival::BeginFlush, 0, 0, 0, false});
+  InterlockedExchange(&flushing_, 1);
+  ReleaseHeldSamples();
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE FakeInputPin::EndFlush() {
+  InterlockedExchange(&flushing_, 0);
+  Record({Arrival::EndFlush, 0, 0, 0, false});
+  return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE FakeInputPin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
+  Record({Arrival::NewSegment, start, stop, rate, false});
+  return CBasePin::NewSegment(start, stop, rate);
+}
+
+void FakeInputPin::Record(const Arrival& arrival) {
+  CAutoLock lock(&recordLock_);
+  arrivals_.push_back(arrival);
+}
+
+std::vector<FakeInputPin::Arrival> FakeInputPin::Arrivals() {
+  CAutoLock lock(&recordLock_);
+  return arrivals_;
+}
+
 HRESULT STDMETHODCALLTYPE FakeInputPin::EndOfStream() {
+  Record({Arrival::EndOfStream, 0, 0, 0, false});
   InterlockedIncrement(&endOfStreams_);
   return S_OK;
 }
@@ -57,6 +86,10 @@ HRESULT STDMETHODCALLTYPE FakeInputPin::GetAllocatorRequirements(ALLOCATOR_PROPE
 
 HRESULT STDMETHODCALLTYPE FakeInputPin::Receive(IMediaSample* sample) {
   if (!sample) return E_POINTER;
+  if (InterlockedCompareExchange(&flushing_, 0, 0)) return S_FALSE;
+  REFERENCE_TIME mediaStart = 0, mediaEnd = 0;
+  sample->GetMediaTime(&mediaStart, &mediaEnd);
+  Record({Arrival::Sample, mediaStart, mediaEnd, 0, sample->IsDiscontinuity() == S_OK});
   if (settings_.holdSamples) {
     CAutoLock lock(&recordLock_);
     sample->AddRef();

@@ -32,8 +32,12 @@ class FakeInputPin : public CBasePin, public IMemInputPin {
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT STDMETHODCALLTYPE EndOfStream() override;
-  HRESULT STDMETHODCALLTYPE BeginFlush() override { return S_OK; }
-  HRESULT STDMETHODCALLTYPE EndFlush() override { return S_OK; }
+  // A flush lets go of held samples and refuses those that come until it ends, as
+  // every input pin does; flushes, segments and accepted samples are recorded in the
+  // order they come.
+  HRESULT STDMETHODCALLTYPE BeginFlush() override;
+  HRESULT STDMETHODCALLTYPE EndFlush() override;
+  HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
   HRESULT Inactive() override;
 
   // IMemInputPin: no allocator of its own, so the sender brings one.
@@ -48,6 +52,13 @@ class FakeInputPin : public CBasePin, public IMemInputPin {
   std::vector<LONG> OfferedWidths();
   LONG SamplesReceived() const { return samplesReceived_; }
   LONG EndOfStreams() const { return endOfStreams_; }
+  struct Arrival {
+    enum Kind { Sample, BeginFlush, EndFlush, NewSegment, EndOfStream } kind;
+    REFERENCE_TIME start, stop;  // a segment's, or a sample's media times
+    double rate;
+    bool discontinuity;
+  };
+  std::vector<Arrival> Arrivals();
   CAMEvent sampleArrived{TRUE};
   void ReleaseHeldSamples();
 
@@ -56,8 +67,11 @@ class FakeInputPin : public CBasePin, public IMemInputPin {
   CCritSec recordLock_;
   std::vector<LONG> offeredWidths_;
   std::vector<IMediaSample*> held_;
+  std::vector<Arrival> arrivals_;
+  void Record(const Arrival& arrival);
   volatile LONG samplesReceived_ = 0;
   volatile LONG endOfStreams_ = 0;
+  volatile LONG flushing_ = 0;
 };
 
 class FakeSinkFilter : public CBaseFilter {

@@ -1,7 +1,7 @@
 // The filter under load: one thread cycles a real graph through pause, run and
-// stop while three others keep changing every setting the filter has. Nothing may
-// crash, deadlock or leak, and every delivered frame must be a whole composition
-// of one image pair.
+// stop while four others keep changing every setting the filter has and seeking.
+// Nothing may crash, deadlock or leak, and every delivered frame must be a whole
+// composition of one image pair.
 #include <windows.h>
 
 #include <atomic>
@@ -84,6 +84,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
   ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
   ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, &quality), S_OK);
+  ComPtr<IMediaSeeking> seeking;
+  ASSERT_EQ(stream_->QueryInterface(IID_IMediaSeeking, &seeking), S_OK);
   const std::vector<BYTE> first = UniformImage(kPairs[0][0]), second = UniformImage(kPairs[0][1]);
   control->SetImages(first.data(), second.data());
   control->SetFrameInterval(0.005);
@@ -130,6 +132,17 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       if (i % 16 == 0) Sleep(1);
     }
   });
+  changers.Start([&] {
+    std::mt19937 random(15);
+    for (; !done; ++calls) {
+      // Any start and stop, refused ones included, in every state the cycles pass.
+      LONGLONG start = static_cast<LONGLONG>(random() % 1200000) - 100000;
+      LONGLONG stop = static_cast<LONGLONG>(random() % 2200000);
+      seeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                            random() % 4 ? AM_SEEKING_AbsolutePositioning : AM_SEEKING_NoPositioning);
+      Sleep(random() % 3);
+    }
+  });
 
   const LONG objectsBefore = CBaseObject::ObjectsActive();
   SIZE_T memoryAfterWarmUp = 0;
@@ -161,8 +174,8 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   }
   changers.Join();
 
-  std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles, completed,
-              stopped, calls.load(), checker.frames.load());
+  std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles,
+              completed, stopped, calls.load(), checker.frames.load());
   EXPECT_GT(checker.frames.load(), 0);
   EXPECT_GT(completed, 0);
   EXPECT_EQ(checker.broken.load(), 0);

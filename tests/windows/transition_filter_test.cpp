@@ -105,7 +105,8 @@ TEST_F(FilterObject, AggregatedReferencesReachTheOuterUnknown) {
   }
   // The inner unknown itself is not the outer one.
   IUnknown* innerUnknown = nullptr;
-  ASSERT_EQ(outer.inner->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&innerUnknown)), S_OK);
+  ASSERT_EQ(outer.inner->NonDelegatingQueryInterface(IID_IUnknown, reinterpret_cast<void**>(&innerUnknown)),
+            S_OK);
   EXPECT_NE(innerUnknown, static_cast<IUnknown*>(&outer));
   outer.inner->NonDelegatingRelease();
 }
@@ -167,10 +168,17 @@ TEST_F(ControlInterface, FrameIntervalIsTruncatedToWholeMilliseconds) {
     std::int32_t milliseconds;  // in force afterwards
   };
   const Case cases[] = {
-      {0.04, S_OK, 40},          {1.001, S_OK, 1000},         {10.0009, S_OK, 10000},
-      {0.0009, E_INVALIDARG, 10000}, {10.002, E_INVALIDARG, 10000}, {-0.04, E_INVALIDARG, 10000},
-      {nan, E_INVALIDARG, 10000},    {infinity, E_INVALIDARG, 10000}, {3e9, E_INVALIDARG, 10000},
-      {-3e9, E_INVALIDARG, 10000},   {0.1, S_OK, 100},
+      {0.04, S_OK, 40},
+      {1.001, S_OK, 1000},
+      {10.0009, S_OK, 10000},
+      {0.0009, E_INVALIDARG, 10000},
+      {10.002, E_INVALIDARG, 10000},
+      {-0.04, E_INVALIDARG, 10000},
+      {nan, E_INVALIDARG, 10000},
+      {infinity, E_INVALIDARG, 10000},
+      {3e9, E_INVALIDARG, 10000},
+      {-3e9, E_INVALIDARG, 10000},
+      {0.1, S_OK, 100},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(control->SetFrameInterval(c.seconds), c.result) << c.seconds;

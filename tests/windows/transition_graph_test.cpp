@@ -40,7 +40,7 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
   }
 }
 
-TEST_F(TransitionGraph, WithoutAClockStreamTimesContinueAcrossRuns) {
+TEST_F(TransitionGraph, WithoutAClockEveryRunStampsFromZero) {
   ASSERT_EQ(control->SetDuration(0.08), S_OK);
   ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
@@ -49,8 +49,9 @@ TEST_F(TransitionGraph, WithoutAClockStreamTimesContinueAcrossRuns) {
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
   const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), 6u);
-  EXPECT_EQ(samples[3].mediaStart, 0);             // media times restart
-  EXPECT_EQ(samples[3].start, 4 * 400000);         // stream times go on, past the undelivered sample
+  EXPECT_EQ(samples[3].mediaStart, 0);  // media times restart
+  EXPECT_EQ(samples[3].start, 0);       // and so do stream times
+  EXPECT_EQ(samples[5].start, 2 * 400000);
 }
 
 TEST_F(TransitionGraph, TheConnectionCarriesTheOfferedType) {

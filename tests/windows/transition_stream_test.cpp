@@ -216,7 +216,7 @@ TEST_F(TransitionStreamSamples, NotifyCatchesUpOnlyBeyondOneFrameInterval) {
   }
 }
 
-TEST_F(TransitionStreamSamples, ASecondRunRestartsMediaTimesAndContinuesStreamTimes) {
+TEST_F(TransitionStreamSamples, ASecondRunRestartsMediaAndStreamTimes) {
   ASSERT_EQ(stream_->SetDuration(0.08), S_OK);
   StartRun();
   EXPECT_EQ(FillRun().size(), 3u);
@@ -225,7 +225,8 @@ TEST_F(TransitionStreamSamples, ASecondRunRestartsMediaTimesAndContinuesStreamTi
   const std::vector<FilledSample> second = FillRun();
   ASSERT_EQ(second.size(), 3u);
   EXPECT_EQ(second[0].mediaStart, 0);
-  EXPECT_EQ(second[0].start, 4 * 400000);  // three delivered and one ending sample before
+  EXPECT_EQ(second[0].start, 0);  // not where the first run's samples ended
+  EXPECT_EQ(second[2].start, 2 * 400000);
 }
 
 TEST_F(TransitionStreamSamples, ANewIntervalSpacesTheNextSampleAtOnce) {

@@ -24,6 +24,10 @@ STDMETHODIMP_(ULONG) FrameTap::Release() {
 }
 
 STDMETHODIMP FrameTap::SampleCB(double, IMediaSample* sample) {
+  if (InterlockedCompareExchange(&skipping_, 0, 0)) {
+    if (sample == nullptr || sample->IsDiscontinuity() != S_OK) return S_OK;
+    InterlockedExchange(&skipping_, 0);
+  }
   const int index = static_cast<int>(framesSeen_);
   BYTE* data = nullptr;
   HRESULT result = sample != nullptr ? sample->GetPointer(&data) : E_POINTER;

@@ -28,6 +28,8 @@ class FrameTap final : public ISampleGrabberCB {
   explicit FrameTap(Consumer consumer) : consumer_(std::move(consumer)) {}
 
   int FramesSeen() const { return static_cast<int>(framesSeen_); }
+  // Passes over frames until one marked as a discontinuity, the first after a seek.
+  void SkipUntilDiscontinuity() { InterlockedExchange(&skipping_, 1); }
   HRESULT FirstFailure() const { return firstFailure_; }
 
   STDMETHODIMP QueryInterface(REFIID iid, void** object) override;
@@ -40,6 +42,7 @@ class FrameTap final : public ISampleGrabberCB {
   LONG references_ = 1;
   Consumer consumer_;
   volatile LONG framesSeen_ = 0;
+  volatile LONG skipping_ = 0;
   HRESULT firstFailure_ = S_OK;
 };
 

@@ -29,6 +29,9 @@ namespace {
 constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
+// Seconds in 100 ns units, truncated as the filter truncates.
+REFERENCE_TIME SecondsToUnits(double seconds) { return static_cast<REFERENCE_TIME>(seconds * 10000000.0); }
+
 int Fail(const std::string& message, int code = kExitFailure) {
   std::fprintf(stderr, "molvane-render: %s\n", message.c_str());
   return code;
@@ -128,7 +131,7 @@ int Render(const RenderOptions& options) {
   }
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
-  const int expectedFrames = ExpectedFrameCount(options.durationSeconds, options.intervalSeconds);
+  const int expectedFrames = ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
   if (!FitsInAvi(factory.Get(), options, from, to, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);
@@ -144,7 +147,8 @@ int Render(const RenderOptions& options) {
       return Fail(error);
     if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
-    result = graph.Run(tap, &progress, &error);
+    const REFERENCE_TIME start = options.HasRange() ? SecondsToUnits(options.startSeconds) : -1;
+    result = graph.Run(tap, &progress, &error, start, SecondsToUnits(options.stopSeconds));
   }
   // The write that failed, named by its path, before what it made fail downstream.
   const HRESULT aviFailure = outputs.AviSink() != nullptr ? outputs.AviSink()->Stream().FirstFailure() : S_OK;

@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <iterator>
@@ -59,6 +60,12 @@ bool ParseSeconds(const std::wstring& text, double* seconds) {
   return *end == L'\0';
 }
 
+std::string Seconds(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%g", value);
+  return text;
+}
+
 bool ParseKind(const std::wstring& text, LONG* kind) {
   for (const KindEntry& entry : kKinds) {
     if (text == entry.name) {
@@ -105,6 +112,8 @@ const char kUsage[] =
     "  --kind KIND        fade-through-black, dissolve (default), cut, black, or 0 to 3\n"
     "  --duration SEC     length of the transition in seconds (default 1)\n"
     "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
+    "  --start SEC        --frames and --sheet from this media time on (default 0)\n"
+    "  --stop SEC         --frames and --sheet up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
     "  --out FILE.avi     the video (the default output: transition.avi)\n"
     "  --codec CODEC      mjpeg (default: Motion-JPEG) or rgb24 (uncompressed)\n"
@@ -149,6 +158,7 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   *options = RenderOptions();
   std::wstring pictures[2];
   int pictureCount = 0;
+  bool stopGiven = false, startGiven = false;
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
     if (argument == L"--help" || argument == L"-h") {
@@ -160,8 +170,9 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       continue;
     }
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
-                            argument == L"--fit" || argument == L"--out" || argument == L"--frames" ||
-                            argument == L"--sheet" || argument == L"--codec" || argument == L"--quality";
+                            argument == L"--start" || argument == L"--stop" || argument == L"--fit" ||
+                            argument == L"--out" || argument == L"--frames" || argument == L"--sheet" ||
+                            argument == L"--codec" || argument == L"--quality";
     if (takesValue) {
       if (index + 1 >= count) {
         *error = Utf8(argument) + " needs a value";
@@ -184,8 +195,14 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
           *error = "--quality '" + Utf8(value) + "' is not a whole number from 1 to 100";
           return false;
         }
-      } else if (argument == L"--duration" || argument == L"--interval") {
-        double* seconds = argument == L"--duration" ? &options->durationSeconds : &options->intervalSeconds;
+      } else if (argument == L"--duration" || argument == L"--interval" || argument == L"--start" ||
+                 argument == L"--stop") {
+        double* seconds = argument == L"--duration"   ? &options->durationSeconds
+                          : argument == L"--interval" ? &options->intervalSeconds
+                          : argument == L"--start"    ? &options->startSeconds
+                                                      : &options->stopSeconds;
+        stopGiven = stopGiven || argument == L"--stop";
+        startGiven = startGiven || argument == L"--start";
         if (!ParseSeconds(value, seconds)) {
           *error = Utf8(argument) + " '" + Utf8(value) + "' is not a number of seconds";
           return false;
@@ -231,6 +248,21 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   }
   if (pictureCount == 1) {
     *error = "only one picture given: give FROM and TO, or none for the built-in pair";
+    return false;
+  }
+  if (!stopGiven) options->stopSeconds = options->durationSeconds;
+  // A range outside the transition, or backwards, is refused before anything runs.
+  if ((startGiven || stopGiven) &&
+      !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&
+        options->stopSeconds <= options->durationSeconds)) {
+    *error = "--start " + Seconds(options->startSeconds) + " and --stop " + Seconds(options->stopSeconds) +
+             " must satisfy 0 <= start <= stop <= the duration (" + Seconds(options->durationSeconds) + " s)";
+    return false;
+  }
+  // Wine's AVI Mux writes the frame a pause fills before the seek, flushed or not.
+  if ((startGiven || stopGiven) &&
+      (!options->outPath.empty() || (options->framesDirectory.empty() && options->sheetPath.empty()))) {
+    *error = "--start and --stop render --frames and --sheet only, not an .avi (--out)";
     return false;
   }
   options->fromPath = pictures[0];

@@ -25,6 +25,10 @@ struct RenderOptions {
   double durationSeconds = kDefaultDurationSeconds;
   double intervalSeconds = kDefaultIntervalSeconds;
   FitMode fit = kDefaultFit;
+  // The part of the transition to render, in media seconds: --start to --stop.
+  double startSeconds = 0.0;
+  double stopSeconds = 0.0;  // the duration unless --stop is given
+  bool HasRange() const { return startSeconds != 0.0 || stopSeconds != durationSeconds; }
   std::wstring outPath;  // .avi; the default output when no other is asked for
   std::wstring framesDirectory;
   std::wstring sheetPath;

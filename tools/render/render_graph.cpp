@@ -201,7 +201,8 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
   return S_OK;
 }
 
-HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* error) {
+HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* error, REFERENCE_TIME start,
+                         REFERENCE_TIME stop) {
   ComPtr<IMediaControl> control;
   ComPtr<IMediaEvent> events;
   HRESULT result = graph_.As(&control);
@@ -209,9 +210,39 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
   // The graph's own completion counting need not count our sink as a renderer: take
   // every filter's EC_COMPLETE and wait for the one from the end of the chain.
   if (SUCCEEDED(result)) result = events->CancelDefaultHandling(EC_COMPLETE);
-  if (SUCCEEDED(result)) result = control->Run();
+  if (SUCCEEDED(result) && start >= 0) {
+    // A run always starts at 0: pause, seek, then run. The frames of the pause before
+    // the seek are flushed; the tap waits for the first one of the range. The graph
+    // passes seeks through its renderers; should none answer, the source's own pin
+    // is asked.
+    tap->SkipUntilDiscontinuity();
+    result = control->Pause();
+    OAFilterState state;
+    if (SUCCEEDED(result)) result = control->GetState(kStallTimeoutMilliseconds, &state);
+    if (SUCCEEDED(result)) {
+      ComPtr<IMediaSeeking> seeking;
+      ComPtr<IPin> output;
+      result = graph_.As(&seeking);
+      LONGLONG from = start, to = stop;
+      if (SUCCEEDED(result))
+        result =
+            seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning);
+      if (result == E_NOTIMPL && SUCCEEDED(source_->FindPin(L"1", &output)) &&
+          SUCCEEDED(output.As(&seeking))) {
+        from = start, to = stop;
+        result =
+            seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning);
+      }
+    }
+    if (FAILED(result)) *error = "the graph cannot seek to the range: " + DescribeResult(result);
+  }
+  if (SUCCEEDED(result)) {
+    result = control->Run();
+    if (FAILED(result)) *error = "the graph cannot run: " + DescribeResult(result);
+  }
   if (FAILED(result)) {
-    *error = "the graph cannot run: " + DescribeResult(result);
+    if (control) control->Stop();
+    if (error->empty()) *error = "the graph cannot run: " + DescribeResult(result);
     return result;
   }
   // Read the event queue itself: WaitForCompletion can answer early on a graph that

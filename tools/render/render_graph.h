@@ -41,8 +41,10 @@ class RenderGraph {
 
   // Runs to the end of the stream (or a failure), then stops the graph, which is when
   // the mux finishes its file. A write that fails, into the .avi or through the tap, ends
-  // the run at once with that failure.
-  HRESULT Run(FrameTap* tap, ProgressBar* progress, std::string* error);
+  // the run at once with that failure. With a range (start < 0: none), the graph is
+  // paused, sought to it through its IMediaSeeking and run from there.
+  HRESULT Run(FrameTap* tap, ProgressBar* progress, std::string* error, REFERENCE_TIME start = -1,
+              REFERENCE_TIME stop = 0);
 
  private:
   HRESULT Add(IBaseFilter* filter, const wchar_t* name, std::string* error);

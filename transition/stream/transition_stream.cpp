@@ -38,6 +38,7 @@ TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWST
       stopTime(kDefaultDuration),
       duration(kDefaultDuration),
       frameInterval(MillisecondsToReferenceTime(kDefaultFrameIntervalMs)),
+      discontinuityPending(false),
       ownerFilter(ownerFilter),
       blendTable(),
       composeRoutine(molvane::ComposeRoutineFor(kDefaultKind)) {}
@@ -106,6 +107,26 @@ void TransitionStream::WriteStopTime(REFERENCE_TIME newStopTime) {
   stopTime = newStopTime;
 }
 
+HRESULT TransitionStream::SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop) {
+  // From a callback on the worker's thread (a sample grabber's, say) the worker would
+  // wait for itself, and a Stop in progress for the worker.
+  if (OnWorkerThread()) return VFW_E_WRONG_STATE;
+  CAutoLock stateLock(m_pFilter->pStateLock());
+  const bool producing = !m_pFilter->IsStopped() && ThreadExists();
+  if (producing) HaltProduction();
+  {
+    CAutoLock lock(&frameLock);
+    mediaPosition = start;
+    stopTime = stop;
+    if (producing) {
+      streamTime = 0;
+      discontinuityPending = true;
+    }
+  }
+  if (!producing) return S_OK;
+  return RestartProduction(start, stop, 1.0);
+}
+
 TransitionStream::State TransitionStream::ReadState() {
   CAutoLock lock(&frameLock);
   return {transitionKind,    defaultFrameIntervalMs, frameIntervalMs,
@@ -116,6 +137,10 @@ TransitionStream::State TransitionStream::ReadState() {
 
 HRESULT TransitionStream::OnThreadCreate() {
   CAutoLock lock(&frameLock);
+  // Every run's stream times start at 0: a replay stamped where the last run ended
+  // would be held back by a clocked renderer for the length of that run.
+  streamTime = 0;
+  discontinuityPending = false;
   mediaPosition = 0;
   frameIntervalMs = defaultFrameIntervalMs;
   stopTime = duration + mediaPosition;
@@ -161,7 +186,8 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   sample->SetMediaTime(&mediaStart, &mediaEnd);
   sample->SetActualDataLength(static_cast<long>(kFrameBytes));
   sample->SetSyncPoint(FALSE);
-  sample->SetDiscontinuity(FALSE);
+  sample->SetDiscontinuity(discontinuityPending ? TRUE : FALSE);
+  discontinuityPending = false;
   sample->SetPreroll(FALSE);
 
   if (composeRoutine) {

@@ -49,6 +49,15 @@ class TransitionStream : public CSourceStream {
   void WriteMediaPosition(REFERENCE_TIME mediaPosition);
   void WriteStopTime(REFERENCE_TIME stopTime);
 
+  // A seek to a new start and stop, with the state lock held by the caller. While
+  // the worker produces (paused or running, also after the stream has ended) the
+  // run restarts: downstream is flushed, the next sample starts at `start` with
+  // stream times from 0 again, is marked as a discontinuity and follows a
+  // NewSegment(start, stop, 1.0); the stream ends past `stop`. Otherwise the two
+  // fields are written and, as every stopped change, replaced when the next run
+  // starts. VFW_E_WRONG_STATE, changing nothing, on the worker's own thread.
+  HRESULT SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop);
+
   // Every per-frame field at one moment, for inspection.
   struct State {
     std::int32_t transitionKind;
@@ -97,6 +106,7 @@ class TransitionStream : public CSourceStream {
   REFERENCE_TIME stopTime;       // the stream ends after the first sample starting beyond it
   REFERENCE_TIME duration;       // the denominator of a frame's progress
   REFERENCE_TIME frameInterval;  // frameIntervalMs in 100 ns units
+  bool discontinuityPending;     // the next sample is the first after a seek
   CSource* const ownerFilter;    // not owned; asked for the stream time at run
   const molvane::BlendTable blendTable;
   molvane::ComposeRoutine composeRoutine;  // picked once per kind; null composes nothing

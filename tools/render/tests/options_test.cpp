@@ -94,6 +94,15 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--loud"}, "unknown option --loud"},
       {{L"a.png"}, "only one picture given"},
       {{L"a.png", L"b.png", L"c.png"}, "too many pictures: 'c.png'"},
+      {{L"--start", L"soon"}, "--start 'soon' is not a number of seconds"},
+      {{L"--start", L"0.1"}, "--start and --stop render --frames and --sheet only, not an .avi (--out)"},
+      {{L"--stop", L"0.5", L"--sheet", L"s.png", L"--out", L"a.avi"}, "--start and --stop render --frames"},
+      {{L"--start", L"-0.1"},
+       "--start -0.1 and --stop 1 must satisfy 0 <= start <= stop <= the duration (1 s)"},
+      {{L"--start", L"0.6", L"--stop", L"0.5", L"--sheet", L"s.png"},
+       "--start 0.6 and --stop 0.5 must satisfy"},
+      {{L"--duration", L"2", L"--stop", L"2.5"},
+       "--start 0 and --stop 2.5 must satisfy 0 <= start <= stop <= the duration (2 s)"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;

@@ -186,6 +186,19 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   }
 }
 
+// --start and --stop seek the graph: only the frames of that part reach the PNGs.
+TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
+  const std::wstring frames = Slashed(folder_.File(L"range"));
+  const RunResult run = RunTool(Pictures() + L" --start 0.4 --stop 0.6 --frames " + Quoted(frames), folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("rendered 6 frames"), std::string::npos) << run.output;  // 0.40 to 0.60 s
+  for (int n = 0; n < 7; ++n) {
+    wchar_t name[32];
+    swprintf(name, 32, L"/frame-%04d.png", n);
+    EXPECT_EQ(GetFileAttributesW((frames + name).c_str()) != INVALID_FILE_ATTRIBUTES, n < 6) << n;
+  }
+}
+
 TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
   const std::wstring frames = Slashed(folder_.File(L"frames")), sheet = folder_.File(L"sheet.png");
   const RunResult run = RunTool(
