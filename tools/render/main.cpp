@@ -1,5 +1,6 @@
-// molvane-render: renders a transition between two pictures through the Molvane filter
-// in a DirectShow graph, into an AVI file, PNG frames and a contact sheet.
+// molvane-render: renders a transition between two pictures, or a slideshow of many,
+// through the Molvane filter in a DirectShow graph, into an AVI file, PNG frames and a
+// contact sheet.
 #include <dshow.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -7,16 +8,20 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "builtin_pictures.h"
 #include "filter_loader.h"
+#include "filter_settings.h"
 #include "graph_report.h"
 #include "images.h"
 #include "interruption.h"
 #include "molvane.h"
 #include "options.h"
 #include "outputs.h"
+#include "picture_sources.h"
 #include "render_graph.h"
+#include "show_render.h"
 #include "text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -32,12 +37,6 @@ int Fail(const std::string& message, int code = kExitFailure) {
   return code;
 }
 
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
 // Hands the settings to the filter, whose refusals are the user's to see.
 bool Configure(ITransitionControl* control, const RenderOptions& options, const Frame& from, const Frame& to,
                std::string* error) {
@@ -47,19 +46,40 @@ bool Configure(ITransitionControl* control, const RenderOptions& options, const 
     return false;
   }
   control->SetTransitionType(options.kind);
-  result = control->SetDuration(options.durationSeconds);
-  if (FAILED(result)) {
-    *error = "the filter refused --duration " + Number(options.durationSeconds) +
-             ": a duration is a finite number of seconds, 0 or more (" + DescribeResult(result) + ")";
-    return false;
+  return SUCCEEDED(ApplyDuration(control, "--duration", options.durationSeconds, error)) &&
+         SUCCEEDED(ApplyInterval(control, options.intervalSeconds, error));
+}
+
+void PrintOutputs(const RenderOptions& options) {
+  if (!options.outPath.empty())
+    std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
+  if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
+  if (!options.framesDirectory.empty()) {
+    std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());
   }
-  result = control->SetFrameInterval(options.intervalSeconds);
-  if (FAILED(result)) {
-    *error = "the filter refused --interval " + Number(options.intervalSeconds) +
-             ": an interval is 0.001 to 10 seconds (" + DescribeResult(result) + ")";
-    return false;
-  }
-  return true;
+}
+
+std::string KindText(LONG kind) {
+  const char* name = KindName(kind);
+  return name != nullptr ? name : "kind " + std::to_string(kind);
+}
+
+int RenderSlideshow(IWICImagingFactory* factory, const RenderOptions& options,
+                    const std::vector<std::wstring>& pictures) {
+  ShowSummary summary;
+  std::string error;
+  if (FAILED(RenderShow(factory, options, pictures, &summary, &error)))
+    return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
+  std::string kinds;
+  for (LONG kind : options.kinds) kinds += (kinds.empty() ? "" : ", ") + KindText(kind);
+  std::printf(
+      "rendered %d frames: %d pictures, %s s each, %s s of %s between (a frame every %s s) "
+      "with the filter from %s\n",
+      summary.frames, summary.pictures, Number(options.holdSeconds).c_str(),
+      Number(options.durationSeconds).c_str(), kinds.c_str(), Number(summary.intervalSeconds).c_str(),
+      summary.origin.c_str());
+  PrintOutputs(options);
+  return 0;
 }
 
 int Render(const RenderOptions& options) {
@@ -70,12 +90,18 @@ int Render(const RenderOptions& options) {
     return Fail("the Windows Imaging Component is not available: " + DescribeResult(result));
 
   std::string error;
+  PictureSelection selection;
+  bool usage = false;
+  if (FAILED(SelectPictures(options, &selection, &usage, &error)))
+    return Fail(error, usage ? kExitUsage : kExitFailure);
+  if (selection.slideshow) return RenderSlideshow(factory.Get(), options, selection.pictures);
+
   Frame from, to;
-  if (options.fromPath.empty()) {
+  if (selection.pictures.empty()) {
     from = BuiltinFromPicture();
     to = BuiltinToPicture();
-  } else if (FAILED(LoadPicture(factory.Get(), options.fromPath, options.fit, &from, &error)) ||
-             FAILED(LoadPicture(factory.Get(), options.toPath, options.fit, &to, &error))) {
+  } else if (FAILED(LoadPicture(factory.Get(), selection.pictures[0], options.fit, &from, &error)) ||
+             FAILED(LoadPicture(factory.Get(), selection.pictures[1], options.fit, &to, &error))) {
     return Fail(error);
   }
 
@@ -113,17 +139,10 @@ int Render(const RenderOptions& options) {
   if (FAILED(outputs.Commit(&error))) return Fail(error);
 
   const int frames = tap->FramesSeen();
-  const char* kindName = KindName(options.kind);
   std::printf("rendered %d frames of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
-              kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
-              Number(options.durationSeconds).c_str(), Number(options.intervalSeconds).c_str(),
-              origin.c_str());
-  if (!options.outPath.empty())
-    std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
-  if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
-  if (!options.framesDirectory.empty()) {
-    std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());
-  }
+              KindText(options.kind).c_str(), Number(options.durationSeconds).c_str(),
+              Number(options.intervalSeconds).c_str(), origin.c_str());
+  PrintOutputs(options);
   return 0;
 }
 

@@ -21,9 +21,10 @@ HRESULT Probe(const std::wstring& path) {
 
 }  // namespace
 
-RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames)
+RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
+                             int sheetCells)
     : factory_(factory), options_(options) {
-  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames);
+  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames, sheetCells);
 }
 
 RenderOutputs::~RenderOutputs() {

@@ -19,7 +19,9 @@ namespace molvane::render {
 
 class RenderOutputs {
  public:
-  RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames);
+  // sheetCells: the most frames the contact sheet shows, spread evenly over the run.
+  RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
+                int sheetCells = kSheetMaximumCells);
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;

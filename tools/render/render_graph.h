@@ -28,14 +28,18 @@ class RenderGraph {
   RenderGraph(const RenderGraph&) = delete;
   RenderGraph& operator=(const RenderGraph&) = delete;
 
-  // source: a filter with one video output pin; sink: the file sink for the mux's
-  // output, or null for no .avi; tap: receives every frame. On failure, one line in *error.
-  HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error);
+  // source: a filter with one video output pin, added under sourceName; sink: the file
+  // sink for the mux's output, or null for no .avi; tap: receives every frame. On
+  // failure, one line in *error.
+  HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
+                const wchar_t* sourceName = L"Molvane");
 
   IFilterGraph* Graph() const { return graph_.Get(); }
 
   // Runs to the end of the stream (or a failure), then stops the graph, which is when
-  // the mux finishes its file.
+  // the mux finishes its file. Interrupted, it moves the source's stop time through
+  // IMediaPosition so that the stream ends at its next frame; a source without one must
+  // end its stream by itself.
   HRESULT Run(FrameTap* tap, ProgressBar* progress, std::string* error);
 
  private:
