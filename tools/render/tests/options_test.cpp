@@ -45,6 +45,33 @@ TEST(RenderOptions, AcceptsEveryForm) {
   EXPECT_TRUE(options.printGraph);
 }
 
+TEST(RenderOptions, SlideshowSourcesKeepTheirOrderAndKindsTheirTurn) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"a.png", L"--list", L"more.txt", L"photos", L"--kind", L"dissolve,fade-through-black,7",
+                     L"--hold", L"3.5"},
+                    &options, &error))
+      << error;
+  ASSERT_EQ(options.sources.size(), 3u);
+  EXPECT_EQ(options.sources[0].path, L"a.png");
+  EXPECT_FALSE(options.sources[0].isList);
+  EXPECT_EQ(options.sources[1].path, L"more.txt");
+  EXPECT_TRUE(options.sources[1].isList);
+  EXPECT_EQ(options.sources[2].path, L"photos");
+  EXPECT_EQ(options.kinds, (std::vector<LONG>{CrossDissolve, FadeThroughBlack, 7}));
+  EXPECT_EQ(options.kind, CrossDissolve) << "a plain transition takes the first";
+  EXPECT_EQ(options.holdSeconds, 3.5);
+  EXPECT_TRUE(options.holdGiven);
+  EXPECT_TRUE(options.fromPath.empty()) << "a list is not a pair";
+
+  ASSERT_TRUE(Parse({L"a.png", L"b.png"}, &options, &error)) << error;
+  EXPECT_EQ(options.fromPath, L"a.png");
+  EXPECT_EQ(options.toPath, L"b.png");
+  EXPECT_EQ(options.holdSeconds, kDefaultHoldSeconds);
+  EXPECT_FALSE(options.holdGiven);
+  EXPECT_EQ(options.kinds, (std::vector<LONG>{kDefaultKind}));
+}
+
 TEST(RenderOptions, KindsByNameAndNumber) {
   const struct {
     const wchar_t* text;
@@ -73,8 +100,11 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop or stretch"},
       {{L"--out", L""}, "--out needs a non-empty path"},
       {{L"--loud"}, "unknown option --loud"},
-      {{L"a.png"}, "only one picture given"},
-      {{L"a.png", L"b.png", L"c.png"}, "too many pictures: 'c.png'"},
+      {{L"--kind", L"dissolve,wipe"}, "--kind 'wipe' is not"},
+      {{L"--kind", L"cut,"}, "--kind '' is not"},
+      {{L"--hold", L"ever"}, "--hold 'ever' is not a number of seconds"},
+      {{L"--list"}, "--list needs a value"},
+      {{L"--list", L""}, "--list needs a non-empty path"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
