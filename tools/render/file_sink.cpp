@@ -189,13 +189,13 @@ FileSinkFilter::FileSinkFilter() : OnePinFilter(kFileSinkClassId, kFileSinkPinNa
 
 FileSinkFilter::~FileSinkFilter() { delete pin_; }
 
-HRESULT FileSinkFilter::Create(const std::wstring& path, FileSinkFilter** filter) {
+HRESULT FileSinkFilter::Create(const std::wstring& path, FileSinkFilter** filter, ULONGLONG sizeLimit) {
   if (filter == nullptr) return E_POINTER;
   *filter = nullptr;
   FileSinkFilter* created = new (std::nothrow) FileSinkFilter();
   if (created == nullptr) return E_OUTOFMEMORY;
   created->pin_ = new (std::nothrow) InputPin(created);
-  HRESULT result = created->pin_ == nullptr ? E_OUTOFMEMORY : created->stream_.Open(path);
+  HRESULT result = created->pin_ == nullptr ? E_OUTOFMEMORY : created->stream_.Open(path, sizeLimit);
   if (FAILED(result)) {
     created->Release();
     return result;

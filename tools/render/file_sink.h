@@ -22,7 +22,9 @@ constexpr const wchar_t* kFileSinkPinName = L"In";
 class FileSinkFilter final : public OnePinFilter {
  public:
   // Creates the filter with the file opened (created or truncated) at path; one reference.
-  static HRESULT Create(const std::wstring& path, FileSinkFilter** filter);
+  // Writes past sizeLimit bytes fail (see FileStream::Open).
+  static HRESULT Create(const std::wstring& path, FileSinkFilter** filter,
+                        ULONGLONG sizeLimit = kNoSizeLimit);
 
   // The file's storage, for closing it and reading what failed.
   FileStream& Stream() { return stream_; }

@@ -14,9 +14,10 @@ FileStream::~FileStream() {
   DeleteCriticalSection(&lock_);
 }
 
-HRESULT FileStream::Open(const std::wstring& path) {
+HRESULT FileStream::Open(const std::wstring& path, ULONGLONG sizeLimit) {
   Locked locked(&lock_);
   if (file_ != INVALID_HANDLE_VALUE) return E_UNEXPECTED;
+  sizeLimit_ = sizeLimit;
   file_ = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                       FILE_ATTRIBUTE_NORMAL, nullptr);
   return file_ == INVALID_HANDLE_VALUE ? LastError() : S_OK;
@@ -54,10 +55,18 @@ HRESULT FileStream::Write(const void* data, ULONG size, ULONG* written) {
   Locked locked(&lock_);
   if (written != nullptr) *written = 0;
   if (file_ == INVALID_HANDLE_VALUE) return Remember(E_UNEXPECTED);
+  if (FAILED(firstFailure_)) {
+    if (written != nullptr) *written = size;
+    return S_OK;
+  }
+  ULONGLONG position = 0;
+  HRESULT result = Seek(0, STREAM_SEEK_CUR, &position);
+  if (FAILED(result)) return Remember(result);
+  if (position + size > sizeLimit_) return Remember(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
   DWORD done = 0;
   if (!WriteFile(file_, data, size, &done, nullptr)) return Remember(LastError());
   if (written != nullptr) *written = done;
-  return done == size ? S_OK : Remember(STG_E_MEDIUMFULL);
+  return done == size ? S_OK : Remember(HRESULT_FROM_WIN32(ERROR_DISK_FULL));
 }
 
 HRESULT FileStream::WriteAt(ULONGLONG offset, const void* data, ULONG size) {
@@ -92,6 +101,8 @@ HRESULT FileStream::Seek(LONGLONG move, DWORD origin, ULONGLONG* position) {
 
 HRESULT FileStream::SetSize(ULONGLONG size) {
   Locked locked(&lock_);
+  if (FAILED(firstFailure_)) return S_OK;
+  if (size > sizeLimit_) return Remember(HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
   ULONGLONG position = 0;
   HRESULT result = Seek(0, STREAM_SEEK_CUR, &position);
   if (SUCCEEDED(result)) result = Seek(static_cast<LONGLONG>(size), STREAM_SEEK_SET, nullptr);

@@ -8,6 +8,8 @@
 
 namespace molvane::render {
 
+constexpr ULONGLONG kNoSizeLimit = ~0ULL;
+
 class FileStream {
  public:
   FileStream() { InitializeCriticalSection(&lock_); }
@@ -15,8 +17,9 @@ class FileStream {
   FileStream(const FileStream&) = delete;
   FileStream& operator=(const FileStream&) = delete;
 
-  // Creates (or truncates) the file for reading and writing.
-  HRESULT Open(const std::wstring& path);
+  // Creates (or truncates) the file for reading and writing. A write that would take the
+  // file past sizeLimit bytes fails with HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE).
+  HRESULT Open(const std::wstring& path, ULONGLONG sizeLimit = kNoSizeLimit);
   // Closes the file; later calls fail with E_UNEXPECTED.
   HRESULT Close();
 
@@ -28,6 +31,8 @@ class FileStream {
   HRESULT Size(ULONGLONG* size);
 
   // The first write failure met, or S_OK: a short file must not pass as a finished one.
+  // After it, writes are dropped and answer success: the file is lost anyway, and a muxer
+  // whose every write fails cannot stop, which keeps it in its graph for good.
   HRESULT FirstFailure();
 
  private:
@@ -35,6 +40,7 @@ class FileStream {
 
   CRITICAL_SECTION lock_;
   HANDLE file_ = INVALID_HANDLE_VALUE;
+  ULONGLONG sizeLimit_ = kNoSizeLimit;
   HRESULT firstFailure_ = S_OK;
 };
 

@@ -2,13 +2,14 @@
 
 #include <cstdio>
 
+#include "options.h"
 #include "text.h"
 
 namespace molvane::render {
 
 std::string Number(double value) {
   char text[64];
-  std::snprintf(text, sizeof text, "%g", value);
+  std::snprintf(text, sizeof text, "%g", value + 0.0);  // + 0.0: no "-0"
   return text;
 }
 
@@ -22,7 +23,7 @@ HRESULT ApplyDuration(ITransitionControl* control, const char* option, double se
 }
 
 HRESULT ApplyInterval(ITransitionControl* control, double seconds, std::string* error) {
-  const HRESULT result = control->SetFrameInterval(seconds);
+  const HRESULT result = control->SetFrameInterval(FilterIntervalSeconds(seconds));
   if (FAILED(result)) {
     *error = "the filter refused --interval " + Number(seconds) + ": an interval is 0.001 to 10 seconds (" +
              DescribeResult(result) + ")";

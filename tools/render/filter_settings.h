@@ -12,7 +12,7 @@ namespace molvane::render {
 
 // SetDuration(seconds), a refusal naming the option it came from ("--duration", "--hold").
 HRESULT ApplyDuration(ITransitionControl* control, const char* option, double seconds, std::string* error);
-// SetFrameInterval(seconds), a refusal naming --interval.
+// SetFrameInterval for the whole milliseconds of seconds, a refusal naming --interval.
 HRESULT ApplyInterval(ITransitionControl* control, double seconds, std::string* error);
 
 // "%g" of a value, as the user typed it.

@@ -3,9 +3,11 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
+#include "orientation.h"
 #include "resample.h"
 #include "text.h"
 
@@ -18,6 +20,20 @@ namespace {
 int ScaleRounded(int a, int b, int c) {
   long long value = (2LL * a * b + c) / (2LL * c);
   return static_cast<int>(std::max(1LL, value));
+}
+
+// Whether the file begins as a PNG, JPEG, GIF, BMP or TIFF does.
+bool HasPictureSignature(const std::wstring& path) {
+  unsigned char head[8] = {};
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD read = 0;
+  const BOOL done = ReadFile(file, head, sizeof head, &read, nullptr);
+  CloseHandle(file);
+  if (!done || read < 4) return false;
+  return std::memcmp(head, "\x89PNG", 4) == 0 || (head[0] == 0xFF && head[1] == 0xD8) ||
+         std::memcmp(head, "GIF8", 4) == 0 || std::memcmp(head, "BM", 2) == 0 ||
+         std::memcmp(head, "II*\0", 4) == 0 || std::memcmp(head, "MM\0*", 4) == 0;
 }
 
 std::string PictureProblem(const std::wstring& path, HRESULT result) {
@@ -36,10 +52,39 @@ std::string PictureProblem(const std::wstring& path, HRESULT result) {
       return name + " is empty or larger than " + std::to_string(kLargestPictureSide) + " pixels on a side";
     case WINCODEC_ERR_COMPONENTNOTFOUND:
     case WINCODEC_ERR_UNKNOWNIMAGEFORMAT:
+      // A decoder refuses a file cut short as one it does not know.
+      if (HasPictureSignature(path)) return name + " is damaged or cut short: its decoder cannot read it";
       return name + " is not in a format Windows can decode (PNG, JPEG, BMP, GIF, TIFF)";
+    case E_OUTOFMEMORY:
+      return name + " is too large to decode in the memory there is";
+    case WINCODEC_ERR_BADIMAGE:
+    case WINCODEC_ERR_BADHEADER:
+    case WINCODEC_ERR_FRAMEMISSING:
+    case WINCODEC_ERR_BADSTREAMDATA:
+    case WINCODEC_ERR_STREAMREAD:
+    case WINCODEC_ERR_STREAMNOTAVAILABLE:
+    case HRESULT_FROM_WIN32(ERROR_HANDLE_EOF):
+    case E_FAIL:
+      return name + " is damaged or cut short: " + DescribeResult(result);
     default:
       return name + " cannot be decoded: " + DescribeResult(result);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The orientation the file states in its first bytes, where JPEG and TIFF keep it.
+int FileOrientation(const std::wstring& path) {
+  constexpr DWORD kHeadBytes = 128 * 1024;
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return kUpright;
+  std::vector<std::uint8_t> head(kHeadBytes);
+  DWORD read = 0;
+  const BOOL done = ReadFile(file, head.data(), kHeadBytes, &read, nullptr);
+  CloseHandle(file);
+  return done ? StatedOrientation(head.data(), read) : kUpright;
 }
 
 }  // namespace
@@ -87,38 +132,81 @@ FitGeometry ComputeFit(int width, int height, FitMode fit) {
   return geometry;
 }
 
-HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame) {
+namespace {
+
+// The upright picture's part that shows in the frame, in its own pixels: the whole
+// picture, or for a crop the middle that the frame cuts out, taken before any enlarging.
+PixelRect VisibleRect(int width, int height, const FitGeometry& geometry) {
+  const double across = double(width) / geometry.scaledWidth, down = double(height) / geometry.scaledHeight;
+  const int left = static_cast<int>(std::floor(geometry.sourceX * across));
+  const int top = static_cast<int>(std::floor(geometry.sourceY * down));
+  const int right = static_cast<int>(std::ceil((geometry.sourceX + geometry.copyWidth) * across));
+  const int bottom = static_cast<int>(std::ceil((geometry.sourceY + geometry.copyHeight) * down));
+  PixelRect rect = {std::min(left, width - 1), std::min(top, height - 1), 0, 0};
+  rect.width = std::clamp(right - rect.x, 1, width - rect.x);
+  rect.height = std::clamp(bottom - rect.y, 1, height - rect.y);
+  return rect;
+}
+
+}  // namespace
+
+HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame,
+                   int orientation) {
+  UINT storedWidth = 0, storedHeight = 0;
+  HRESULT result = source->GetSize(&storedWidth, &storedHeight);
+  if (SUCCEEDED(result) && (storedWidth == 0 || storedHeight == 0 || storedWidth > kLargestPictureSide ||
+                            storedHeight > kLargestPictureSide)) {
+    result = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+  }
+  if (FAILED(result)) return result;
+  const bool swaps = SwapsSides(orientation);
+  const int width = static_cast<int>(swaps ? storedHeight : storedWidth);
+  const int height = static_cast<int>(swaps ? storedWidth : storedHeight);
+  const FitGeometry geometry = ComputeFit(width, height, fit);
+  const PixelRect visible = VisibleRect(width, height, geometry);
+  const PixelRect stored = StoredRect(visible, width, height, orientation);
+
+  // Only the visible part is decoded, and that at most kOversampling times the size it
+  // takes in the frame: memory stays bounded whatever the picture's size.
+  const int copyAcross = swaps ? geometry.copyHeight : geometry.copyWidth;
+  const int copyDown = swaps ? geometry.copyWidth : geometry.copyHeight;
+  const int decodedWidth = std::min(stored.width, copyAcross * kOversampling);
+  const int decodedHeight = std::min(stored.height, copyDown * kOversampling);
+  ComPtr<IWICBitmapClipper> clipper;
+  result = factory->CreateBitmapClipper(&clipper);
+  const WICRect rect = {stored.x, stored.y, stored.width, stored.height};
+  if (SUCCEEDED(result)) result = clipper->Initialize(source, &rect);
+  ComPtr<IWICBitmapSource> part = clipper;
+  if (SUCCEEDED(result) && (decodedWidth != stored.width || decodedHeight != stored.height)) {
+    // Wine's scaler picks pixels whatever the mode: the final reduction is our own filter's.
+    ComPtr<IWICBitmapScaler> scaler;
+    result = factory->CreateBitmapScaler(&scaler);
+    if (SUCCEEDED(result)) {
+      result = scaler->Initialize(clipper.Get(), decodedWidth, decodedHeight, WICBitmapInterpolationModeFant);
+    }
+    part = scaler;
+  }
   // Premultiplied BGRA is a format every decoder converts to; transparency becomes black.
   ComPtr<IWICFormatConverter> converter;
-  HRESULT result = factory->CreateFormatConverter(&converter);
+  if (SUCCEEDED(result)) result = factory->CreateFormatConverter(&converter);
   if (SUCCEEDED(result)) {
-    result = converter->Initialize(source, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
-                                   0.0, WICBitmapPaletteTypeCustom);
-  }
-  UINT width = 0, height = 0;
-  if (SUCCEEDED(result)) result = converter->GetSize(&width, &height);
-  if (SUCCEEDED(result) &&
-      (width == 0 || height == 0 || width > kLargestPictureSide || height > kLargestPictureSide)) {
-    result = WINCODEC_ERR_IMAGESIZEOUTOFRANGE;
+    result = converter->Initialize(part.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+                                   nullptr, 0.0, WICBitmapPaletteTypeCustom);
   }
   std::vector<std::uint8_t> pixels;
   if (SUCCEEDED(result)) {
-    pixels.resize(std::size_t(width) * height * 4);
-    result = converter->CopyPixels(nullptr, width * 4, static_cast<UINT>(pixels.size()), pixels.data());
+    pixels.resize(std::size_t(decodedWidth) * decodedHeight * 4);
+    result =
+        converter->CopyPixels(nullptr, decodedWidth * 4, static_cast<UINT>(pixels.size()), pixels.data());
   }
   if (FAILED(result)) return result;
 
-  // WIC's own scaler is not used: Wine's picks pixels whatever the mode asked.
-  const FitGeometry geometry = ComputeFit(static_cast<int>(width), static_cast<int>(height), fit);
-  Bitmap scaled(geometry.scaledWidth, geometry.scaledHeight);
-  Resample(pixels.data(), static_cast<int>(width), static_cast<int>(height), static_cast<int>(width) * 4,
-           scaled.pixels.data(), scaled.width, scaled.height, scaled.Stride());
-
+  int uprightWidth = decodedWidth, uprightHeight = decodedHeight;
+  pixels = Upright(pixels, &uprightWidth, &uprightHeight, orientation);
   Bitmap canvas(kFrameWidth, kFrameHeight);  // black bars where the picture does not reach
-  for (int y = 0; y < geometry.copyHeight; ++y) {
-    std::memcpy(canvas.Row(geometry.placeY + y) + geometry.placeX * 3,
-                scaled.Row(geometry.sourceY + y) + geometry.sourceX * 3, std::size_t(geometry.copyWidth) * 3);
-  }
+  Resample(pixels.data(), uprightWidth, uprightHeight, uprightWidth * 4,
+           canvas.Row(geometry.placeY) + geometry.placeX * 3, geometry.copyWidth, geometry.copyHeight,
+           canvas.Stride());
   *frame = FrameFromBitmap(canvas);
   return S_OK;
 }
@@ -130,7 +218,7 @@ HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMo
                                                       WICDecodeMetadataCacheOnDemand, &decoder);
   ComPtr<IWICBitmapFrameDecode> first;
   if (SUCCEEDED(result)) result = decoder->GetFrame(0, &first);
-  if (SUCCEEDED(result)) result = FitPicture(factory, first.Get(), fit, frame);
+  if (SUCCEEDED(result)) result = FitPicture(factory, first.Get(), fit, frame, FileOrientation(path));
   if (FAILED(result)) *error = PictureProblem(path, result);
   return result;
 }

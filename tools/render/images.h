@@ -57,7 +57,12 @@ FitGeometry ComputeFit(int pictureWidth, int pictureHeight, FitMode fit);
 HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMode fit, Frame* frame,
                     std::string* error);
 
-// The same from a decoded source (any pixel format).
-HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame);
+// The same from a decoded source (any pixel format), stored in the given EXIF orientation.
+HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame,
+                   int orientation = 1);
+
+// How many times the size it takes in the frame a picture is decoded at, at most, before
+// our own filter reduces it.
+constexpr int kOversampling = 4;
 
 }  // namespace molvane::render

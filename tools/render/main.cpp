@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "outputs.h"
 #include "picture_sources.h"
 #include "render_graph.h"
+#include "run_checks.h"
 #include "show_render.h"
 #include "text.h"
 
@@ -45,23 +47,22 @@ bool Configure(ITransitionControl* control, const RenderOptions& options, const 
     *error = "the filter cannot take the pictures: " + DescribeResult(result);
     return false;
   }
-  control->SetTransitionType(options.kind);
+  control->SetTransitionType(options.kind);  // one of the kinds the filter composes
   return SUCCEEDED(ApplyDuration(control, "--duration", options.durationSeconds, error)) &&
          SUCCEEDED(ApplyInterval(control, options.intervalSeconds, error));
 }
 
 void PrintOutputs(const RenderOptions& options) {
-  if (!options.outPath.empty())
-    std::printf("  video:  %s (320 x 240, RGB24)\n", Utf8(options.outPath).c_str());
+  if (!options.outPath.empty()) {
+    std::printf("  video:  %s (320 x 240, %s)\n", Utf8(options.outPath).c_str(),
+                options.codec == VideoCodec::Rgb24
+                    ? "RGB24"
+                    : ("Motion-JPEG, quality " + std::to_string(options.quality)).c_str());
+  }
   if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
   if (!options.framesDirectory.empty()) {
     std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());
   }
-}
-
-std::string KindText(LONG kind) {
-  const char* name = KindName(kind);
-  return name != nullptr ? name : "kind " + std::to_string(kind);
 }
 
 int RenderSlideshow(IWICImagingFactory* factory, const RenderOptions& options,
@@ -70,14 +71,7 @@ int RenderSlideshow(IWICImagingFactory* factory, const RenderOptions& options,
   std::string error;
   if (FAILED(RenderShow(factory, options, pictures, &summary, &error)))
     return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
-  std::string kinds;
-  for (LONG kind : options.kinds) kinds += (kinds.empty() ? "" : ", ") + KindText(kind);
-  std::printf(
-      "rendered %d frames: %d pictures, %s s each, %s s of %s between (a frame every %s s) "
-      "with the filter from %s\n",
-      summary.frames, summary.pictures, Number(options.holdSeconds).c_str(),
-      Number(options.durationSeconds).c_str(), kinds.c_str(), Number(summary.intervalSeconds).c_str(),
-      summary.origin.c_str());
+  std::printf("%s\n", summary.text.c_str());
   PrintOutputs(options);
   return 0;
 }
@@ -95,7 +89,6 @@ int Render(const RenderOptions& options) {
   if (FAILED(SelectPictures(options, &selection, &usage, &error)))
     return Fail(error, usage ? kExitUsage : kExitFailure);
   if (selection.slideshow) return RenderSlideshow(factory.Get(), options, selection.pictures);
-
   Frame from, to;
   if (selection.pictures.empty()) {
     from = BuiltinFromPicture();
@@ -116,6 +109,7 @@ int Render(const RenderOptions& options) {
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
   const int expectedFrames = ExpectedFrameCount(options.durationSeconds, options.intervalSeconds);
+  if (!FitsInAvi(factory.Get(), options, {&from, &to}, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);
 
@@ -126,22 +120,25 @@ int Render(const RenderOptions& options) {
   tapHolder.Attach(tap);
   {
     RenderGraph graph;
-    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error))) return Fail(error);
+    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error, outputs.EncodedSource())))
+      return Fail(error);
     if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
-    if (FAILED(result = graph.Run(tap, &progress, &error)))
-      return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
+    result = graph.Run(tap, &progress, &error);
   }
-  if (FAILED(tap->FirstFailure())) {
-    return Fail("cannot write the frames into '" + Utf8(options.framesDirectory) +
-                "': " + DescribeResult(tap->FirstFailure()));
-  }
+  std::string runError = error;
+  if (FAILED(RunOutcome(options, &outputs, tap, result, runError, &error)))
+    return Fail(error,
+                FAILED(result) && error == runError && Interrupted() ? kExitInterrupted : kExitFailure);
   if (FAILED(outputs.Commit(&error))) return Fail(error);
 
   const int frames = tap->FramesSeen();
-  std::printf("rendered %d frames of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
-              KindText(options.kind).c_str(), Number(options.durationSeconds).c_str(),
-              Number(options.intervalSeconds).c_str(), origin.c_str());
+  const char* kindName = KindName(options.kind);
+  const double interval = std::floor(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) / 1000.0;
+  std::printf("rendered %d frame%s of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
+              frames == 1 ? "" : "s",
+              kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
+              Number(options.durationSeconds).c_str(), Number(interval).c_str(), origin.c_str());
   PrintOutputs(options);
   return 0;
 }

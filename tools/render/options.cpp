@@ -1,9 +1,10 @@
 #include "options.h"
 
-#include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
 #include "text.h"
 
@@ -33,6 +34,22 @@ constexpr FitEntry kFits[] = {
     {L"stretch", FitMode::Stretch},
 };
 
+// A whole number of milliseconds when within a millionth of one; not-a-number and the
+// infinities pass, for the filter to refuse.
+bool WholeMilliseconds(double seconds) {
+  const double milliseconds = seconds * 1000.0;
+  return !std::isfinite(milliseconds) || std::fabs(milliseconds - std::round(milliseconds)) < 1e-6;
+}
+
+bool EndsWith(const std::wstring& path, const wchar_t* extension) {
+  const std::size_t length = std::wcslen(extension);
+  if (path.size() <= length) return false;
+  for (std::size_t index = 0; index < length; ++index) {
+    if (std::towlower(path[path.size() - length + index]) != extension[index]) return false;
+  }
+  return true;
+}
+
 bool ParseSeconds(const std::wstring& text, double* seconds) {
   if (text.empty()) return false;
   wchar_t* end = nullptr;
@@ -47,12 +64,22 @@ bool ParseKind(const std::wstring& text, LONG* kind) {
       return true;
     }
   }
+  // A number only for a kind the filter composes: any other renders nothing.
+  for (const KindEntry& entry : kKinds) {
+    if (text == std::to_wstring(entry.kind)) {
+      *kind = entry.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
+bool ParseQuality(const std::wstring& text, int* quality) {
   if (text.empty()) return false;
   wchar_t* end = nullptr;
-  errno = 0;
-  long long number = std::wcstoll(text.c_str(), &end, 10);
-  if (*end != L'\0' || errno == ERANGE || number < LONG_MIN || number > LONG_MAX) return false;
-  *kind = static_cast<LONG>(number);
+  const long value = std::wcstol(text.c_str(), &end, 10);
+  if (*end != L'\0' || value < 1 || value > 100) return false;
+  *quality = static_cast<int>(value);
   return true;
 }
 
@@ -95,15 +122,18 @@ const char kUsage[] =
     "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
     "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
     "\n"
-    "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, or a number;\n"
+    "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, or 0 to 3;\n"
     "                     a slideshow takes the kinds of a list in turn\n"
     "  --duration SEC     length of each transition in seconds (default 1)\n"
     "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
     "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
-    "  --interval SEC     time between frames in seconds (default 0.04)\n"
+    "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
-    "  --out FILE.avi     uncompressed RGB24 AVI (the default output: transition.avi)\n"
+    "  --out FILE.avi     the video (the default output: transition.avi)\n"
+    "  --codec CODEC      mjpeg (default: Motion-JPEG) or rgb24 (uncompressed)\n"
+    "  --quality Q        JPEG quality of an mjpeg video, 1 to 100 (default 90)\n"
     "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
+    "  --overwrite        let --frames replace the frame files already in DIR\n"
     "  --sheet FILE.png   a contact sheet: the frames in a grid, each labelled with its media time\n"
     "  --graph            print the graph: filters, pins, media types, allocator properties\n"
     "  --help             this text\n";
@@ -112,10 +142,15 @@ int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
   constexpr double kLargestDuration = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
   if (!(durationSeconds >= 0 && durationSeconds < kLargestDuration) || !(intervalSeconds < 11)) return 0;
   const long long duration = static_cast<long long>(durationSeconds * 10000000.0);
-  const long long intervalMilliseconds = static_cast<long long>(intervalSeconds * 1000.0);
+  const long long intervalMilliseconds =
+      static_cast<long long>(FilterIntervalSeconds(intervalSeconds) * 1000.0);
   if (intervalMilliseconds < 1 || intervalMilliseconds > 10000) return 0;
   const long long frames = duration / (intervalMilliseconds * 10000) + 1;
   return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
+
+double FilterIntervalSeconds(double seconds) {
+  return std::isfinite(seconds) ? (std::floor(seconds * 1000.0 + 1e-6) + 0.5) / 1000.0 : seconds;
 }
 
 const char* KindName(LONG kind) {
@@ -141,13 +176,14 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       options->showHelp = true;
       continue;
     }
-    if (argument == L"--graph") {
-      options->printGraph = true;
+    if (argument == L"--graph" || argument == L"--overwrite") {
+      (argument == L"--graph" ? options->printGraph : options->overwrite) = true;
       continue;
     }
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
                             argument == L"--fit" || argument == L"--out" || argument == L"--frames" ||
-                            argument == L"--sheet" || argument == L"--hold" || argument == L"--list";
+                            argument == L"--sheet" || argument == L"--hold" || argument == L"--list" ||
+                            argument == L"--codec" || argument == L"--quality";
     if (takesValue) {
       if (index + 1 >= count) {
         *error = Utf8(argument) + " needs a value";
@@ -157,8 +193,18 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       if (argument == L"--kind") {
         std::wstring refused;
         if (!ParseKinds(value, &options->kinds, &refused)) {
-          *error =
-              "--kind '" + Utf8(refused) + "' is not fade-through-black, dissolve, cut, black or a number";
+          *error = "--kind '" + Utf8(refused) + "' is not fade-through-black, dissolve, cut, black or 0 to 3";
+          return false;
+        }
+      } else if (argument == L"--codec") {
+        if (value != L"mjpeg" && value != L"rgb24") {
+          *error = "--codec '" + Utf8(value) + "' is not mjpeg or rgb24";
+          return false;
+        }
+        options->codec = value == L"mjpeg" ? VideoCodec::Mjpeg : VideoCodec::Rgb24;
+      } else if (argument == L"--quality") {
+        if (!ParseQuality(value, &options->quality)) {
+          *error = "--quality '" + Utf8(value) + "' is not a whole number from 1 to 100";
           return false;
         }
       } else if (argument == L"--duration" || argument == L"--interval" || argument == L"--hold") {
@@ -168,6 +214,10 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
         if (argument == L"--hold") options->holdGiven = true;
         if (!ParseSeconds(value, seconds)) {
           *error = Utf8(argument) + " '" + Utf8(value) + "' is not a number of seconds";
+          return false;
+        }
+        if (argument == L"--interval" && !WholeMilliseconds(*seconds)) {
+          *error = "--interval '" + Utf8(value) + "' is not a whole number of milliseconds (0.001 to 10 s)";
           return false;
         }
       } else if (argument == L"--fit") {
@@ -181,10 +231,18 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       } else if (argument == L"--list") {
         options->sources.push_back({value, true});
       } else if (argument == L"--out") {
+        if (!EndsWith(value, L".avi")) {
+          *error = "--out '" + Utf8(value) + "' does not end in .avi: the video is an AVI file";
+          return false;
+        }
         options->outPath = value;
       } else if (argument == L"--frames") {
         options->framesDirectory = value;
       } else {
+        if (!EndsWith(value, L".png")) {
+          *error = "--sheet '" + Utf8(value) + "' does not end in .png: the contact sheet is a PNG file";
+          return false;
+        }
         options->sheetPath = value;
       }
       continue;

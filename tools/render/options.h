@@ -9,6 +9,7 @@
 namespace molvane::render {
 
 enum class FitMode { Letterbox, Crop, Stretch };
+enum class VideoCodec { Mjpeg, Rgb24 };
 
 constexpr double kDefaultDurationSeconds = 1.0;
 constexpr double kDefaultIntervalSeconds = 0.04;
@@ -16,6 +17,8 @@ constexpr double kDefaultHoldSeconds = 2.0;
 constexpr LONG kDefaultKind = CrossDissolve;
 constexpr FitMode kDefaultFit = FitMode::Letterbox;
 constexpr const wchar_t* kDefaultOutPath = L"transition.avi";
+constexpr VideoCodec kDefaultCodec = VideoCodec::Mjpeg;
+constexpr int kDefaultQuality = 90;  // JPEG quality, 1 to 100
 
 // Where pictures come from, in the order given: a picture or a folder of pictures, or a
 // list file naming them one a line.
@@ -38,6 +41,9 @@ struct RenderOptions {
   std::wstring outPath;  // .avi; the default output when no other is asked for
   std::wstring framesDirectory;
   std::wstring sheetPath;
+  VideoCodec codec = kDefaultCodec;
+  int quality = kDefaultQuality;
+  bool overwrite = false;  // --frames may replace the frame files of an earlier run
   bool printGraph = false;
   bool showHelp = false;
 };
@@ -50,6 +56,11 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
 // milliseconds) while the frame's media start is at most the duration (100 ns units).
 // Zero when the filter would refuse the values.
 int ExpectedFrameCount(double durationSeconds, double intervalSeconds);
+
+// The interval to hand the filter for --interval SECONDS: its whole milliseconds (1.001 is
+// 1001 ms, though 1.001 * 1000 falls just short) and half a millisecond more, so that the
+// filter's truncation to whole milliseconds lands on them.
+double FilterIntervalSeconds(double seconds);
 
 // The kind names accepted by --kind, and the name of a kind for messages ("7" for others).
 const char* KindName(LONG kind);

@@ -1,5 +1,7 @@
 #include "outputs.h"
 
+#include <algorithm>
+
 #include "png_writer.h"
 #include "text.h"
 
@@ -19,7 +21,86 @@ HRESULT Probe(const std::wstring& path) {
   return S_OK;
 }
 
+bool SameFileIdentity(const std::wstring& first, const std::wstring& second) {
+  BY_HANDLE_FILE_INFORMATION identities[2] = {};
+  const std::wstring* paths[2] = {&first, &second};
+  for (int index = 0; index < 2; ++index) {
+    HANDLE file =
+        CreateFileW(paths[index]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL known = GetFileInformationByHandle(file, &identities[index]);
+    CloseHandle(file);
+    if (!known) return false;
+  }
+  return identities[0].dwVolumeSerialNumber == identities[1].dwVolumeSerialNumber &&
+         identities[0].nFileIndexHigh == identities[1].nFileIndexHigh &&
+         identities[0].nFileIndexLow == identities[1].nFileIndexLow;
+}
+
+// The same file by its full name (case aside), or, when both exist, by the file itself.
+bool SameFile(const std::wstring& first, const std::wstring& second) {
+  wchar_t full[2][MAX_PATH * 4];
+  if (GetFullPathNameW(first.c_str(), MAX_PATH * 4, full[0], nullptr) != 0 &&
+      GetFullPathNameW(second.c_str(), MAX_PATH * 4, full[1], nullptr) != 0 &&
+      lstrcmpiW(full[0], full[1]) == 0)
+    return true;
+  return SameFileIdentity(first, second);
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// An output that would overwrite an input, or two outputs in one file, lose data.
+HRESULT CheckDistinct(const RenderOptions& options, const std::vector<std::wstring>& inputs,
+                      std::string* error) {
+  const struct {
+    const char* option;
+    const std::wstring& path;
+  } outputs[] = {{"--out", options.outPath}, {"--sheet", options.sheetPath}};
+  for (const auto& output : outputs) {
+    if (output.path.empty()) continue;
+    for (const std::wstring& picture : inputs) {
+      const std::wstring* input = &picture;
+      if (!input->empty() && SameFile(output.path, *input)) {
+        *error = std::string(output.option) + " '" + Utf8(output.path) + "' is the picture '" + Utf8(*input) +
+                 "': choose another file for the output";
+        return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+      }
+    }
+  }
+  if (!options.outPath.empty() && !options.sheetPath.empty() &&
+      SameFile(options.outPath, options.sheetPath)) {
+    *error = "--out and --sheet both name '" + Utf8(options.outPath) + "'";
+    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+  }
+  return S_OK;
+}
+
+// The frame files (frame-*.png) already in a folder.
+std::vector<std::wstring> FrameFilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  const std::wstring pattern = RenderOutputs::FramePath(folder, 0);
+  const std::wstring prefix = pattern.substr(0, pattern.size() - std::wstring(L"0000.png").size());
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((prefix + L"*.png").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+      names.push_back(prefix.substr(0, prefix.size() - 6) + found.cFileName);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 }  // namespace
+
+ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
+  return kAviHeaderBytes + ULONGLONG(frames) * (frameBytes + kAviBytesPerFrame);
+}
 
 RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
                              int sheetCells)
@@ -28,6 +109,7 @@ RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& o
 }
 
 RenderOutputs::~RenderOutputs() {
+  if (encoded_ != nullptr) encoded_->Release();
   if (aviSink_ != nullptr) {
     aviSink_->Stream().Close();  // before the pending file deletes it
     aviSink_->Release();
@@ -39,20 +121,38 @@ RenderOutputs::~RenderOutputs() {
 std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
   std::wstring number = std::to_wstring(index);
   if (number.size() < 4) number.insert(0, 4 - number.size(), L'0');
-  // The separator the user wrote: under Wine a Linux path keeps its slashes.
+  // The separator the user wrote: under Wine a Linux path keeps its slashes. Trailing
+  // separators fold into one ("fr//" gives "fr/frame-0000.png").
+  std::size_t end = folder.size();
+  while (end > 0 && (folder[end - 1] == L'\\' || folder[end - 1] == L'/')) --end;
+  if (end < folder.size()) return folder.substr(0, end + 1) + L"frame-" + number + L".png";
   const wchar_t separator =
       folder.find(L'\\') == std::wstring::npos && folder.find(L'/') != std::wstring::npos ? L'/' : L'\\';
   return folder + separator + L"frame-" + number + L".png";
 }
 
 HRESULT RenderOutputs::Open(std::string* error) {
-  HRESULT result = S_OK;
+  HRESULT result = CheckDistinct(
+      options_, inputs_.empty() ? std::vector<std::wstring>{options_.fromPath, options_.toPath} : inputs_,
+      error);
+  if (FAILED(result)) return result;
+  for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
+    if (!path->empty() && IsFolder(*path)) {
+      *error = "cannot write '" + Utf8(*path) + "': it is a folder";
+      return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+    }
+  }
   if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
-    result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_);
+    result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, kLargestAviBytes);
     if (FAILED(result)) {
       *error = CannotWrite(options_.outPath, result);
       return result;
+    }
+    if (options_.codec == VideoCodec::Mjpeg) {
+      const long long interval =
+          static_cast<long long>(FilterIntervalSeconds(options_.intervalSeconds) * 1000.0);
+      encoded_ = new EncodedFrameSource(interval * 10000, kLargestJpegFrame);
     }
   }
   if (!options_.sheetPath.empty()) {
@@ -74,6 +174,12 @@ HRESULT RenderOutputs::Open(std::string* error) {
                "' as the frames folder: " + DescribeResult(result);
       return result;
     }
+    staleFrames_ = FrameFilesIn(options_.framesDirectory);
+    if (!staleFrames_.empty() && !options_.overwrite) {
+      *error = "the frames folder '" + Utf8(options_.framesDirectory) + "' already holds frame files (" +
+               std::to_string(staleFrames_.size()) + "): add --overwrite to replace them";
+      return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    }
     PendingFile probe(FramePath(options_.framesDirectory, 0));
     if (FAILED(result = Probe(probe.TemporaryPath()))) {
       *error = CannotWrite(options_.framesDirectory, result);
@@ -85,6 +191,12 @@ HRESULT RenderOutputs::Open(std::string* error) {
 
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
   if (sheet_) sheet_->Add(index, mediaStart, frame);
+  if (encoded_ != nullptr) {
+    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg, BitmapFromFrame(frame),
+                                        options_.quality, &jpeg_);
+    if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_);
+    if (FAILED(result)) return result;
+  }
   if (options_.framesDirectory.empty()) return S_OK;
   frameFiles_.push_back(std::make_unique<PendingFile>(FramePath(options_.framesDirectory, index)));
   return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame));
@@ -113,6 +225,17 @@ HRESULT RenderOutputs::Commit(std::string* error) {
   for (PendingFile* file : files) {
     if (FAILED(result = file->Commit())) {
       *error = CannotWrite(file->FinalPath(), result);
+      return result;
+    }
+  }
+  // Frame files of an earlier run that this one did not replace.
+  for (const std::wstring& stale : staleFrames_) {
+    const bool replaced = std::any_of(frameFiles_.begin(), frameFiles_.end(), [&stale](const auto& file) {
+      return lstrcmpiW(file->FinalPath().c_str(), stale.c_str()) == 0;
+    });
+    if (!replaced && !DeleteFileW(stale.c_str())) {
+      result = HRESULT_FROM_WIN32(GetLastError());
+      *error = "cannot remove the earlier frame '" + Utf8(stale) + "': " + DescribeResult(result);
       return result;
     }
   }

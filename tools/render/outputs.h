@@ -11,11 +11,24 @@
 #include <vector>
 
 #include "contact_sheet.h"
+#include "encoded_source.h"
 #include "file_sink.h"
 #include "options.h"
 #include "pending_file.h"
 
 namespace molvane::render {
+
+// The most an AVI file of the system's AVI Mux holds: it writes one RIFF chunk, and
+// readers take its sizes as signed 32-bit numbers.
+constexpr ULONGLONG kLargestAviBytes = (1ULL << 31) - 1;
+// The file's bytes besides the frames: headers, the frames' chunk headers and index entries.
+constexpr ULONGLONG kAviHeaderBytes = 8192;
+constexpr ULONGLONG kAviBytesPerFrame = 8 + 16;
+// A Motion-JPEG frame never exceeds this (a JPEG at quality 100 stays well below it).
+constexpr long kLargestJpegFrame = static_cast<long>(2 * MOLVANE_FRAME_BYTES);
+
+// The .avi's size for frames of this many bytes each.
+ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes);
 
 class RenderOutputs {
  public:
@@ -26,11 +39,18 @@ class RenderOutputs {
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
 
-  // Creates every output's file (or folder) now, so an unwritable one fails before the run.
+  // The pictures no output may overwrite (by default FROM and TO), for a slideshow's many.
+  void SetInputs(std::vector<std::wstring> inputs) { inputs_ = std::move(inputs); }
+
+  // Creates every output's file (or folder) now, so an unwritable one fails before the run;
+  // refuses an output that names an input or another output, and a frames folder that
+  // holds frame files already unless --overwrite.
   HRESULT Open(std::string* error);
 
   // The sink the mux writes into, or null when no .avi was asked for.
   FileSinkFilter* AviSink() const { return aviSink_; }
+  // The mux's source of Motion-JPEG frames, or null for an uncompressed (or no) .avi.
+  EncodedFrameSource* EncodedSource() const { return encoded_; }
 
   // Takes one frame on the streaming thread.
   HRESULT TakeFrame(int index, long long mediaStart, const std::uint8_t* frame);
@@ -38,7 +58,7 @@ class RenderOutputs {
   // After a successful run: writes the sheet, closes the .avi, moves everything into place.
   HRESULT Commit(std::string* error);
 
-  // "frame-0007.png" inside the frames folder.
+  // "frame-0007.png" inside the frames folder (no second separator after one the user wrote).
   static std::wstring FramePath(const std::wstring& folder, int index);
 
  private:
@@ -46,9 +66,13 @@ class RenderOutputs {
   const RenderOptions& options_;
   std::unique_ptr<PendingFile> avi_;
   FileSinkFilter* aviSink_ = nullptr;
+  EncodedFrameSource* encoded_ = nullptr;
+  std::vector<std::uint8_t> jpeg_;  // the frame being encoded, on the streaming thread
   std::unique_ptr<PendingFile> sheetFile_;
   std::unique_ptr<ContactSheet> sheet_;
   std::vector<std::unique_ptr<PendingFile>> frameFiles_;
+  std::vector<std::wstring> staleFrames_;  // frame files of an earlier run, removed by Commit
+  std::vector<std::wstring> inputs_;
   bool createdFramesFolder_ = false;
   bool committed_ = false;
 };

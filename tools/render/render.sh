@@ -30,13 +30,30 @@ for argument in "$@"; do
   arguments+=("$argument")
 done
 
-# wine-run.sh also gives Wine a UTF-8 locale when the shell's is C or POSIX, so paths
-# outside ASCII reach the tool intact.
-run() { "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@"; }
+# SIGTERM or SIGHUP reaches the tool as a Ctrl+C, so it stops and cleans up as for one:
+# Wine itself would end the process with its files half-written. The tool runs in a
+# process group of its own (set -m), so that a signal sent to ours (timeout sends to its
+# whole group, a terminal's Ctrl+C goes to the foreground one) comes through here. The
+# Ctrl+C is repeated until the tool ends: one that comes while Wine starts is lost.
+run() {
+  set -m
+  "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@" &
+  set +m
+  local tool_pid=$! status=0 stopping=false
+  trap 'stopping=true' INT TERM HUP
+  while kill -0 $tool_pid 2>/dev/null; do
+    if $stopping; then kill -INT $tool_pid 2>/dev/null || true; fi
+    sleep 0.2
+  done
+  wait $tool_pid || status=$?
+  trap - INT TERM HUP
+  return $status
+}
 
 if ! $demo; then
-  run "${arguments[@]}"
-  exit $?
+  status=0
+  run "${arguments[@]}" || status=$?
+  exit $status
 fi
 
 if [ ! -f "$module" ]; then

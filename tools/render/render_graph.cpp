@@ -64,11 +64,29 @@ void RenderGraph::TearDown() {
   if (!graph_) return;
   ComPtr<IMediaControl> control;
   if (SUCCEEDED(graph_.As(&control))) control->Stop();
-  for (const ComPtr<IBaseFilter>& filter : filters_) filter->Stop();
+  bool allStopped = true;
+  for (const ComPtr<IBaseFilter>& filter : filters_) {
+    FILTER_STATE state = State_Stopped;
+    allStopped = SUCCEEDED(filter->Stop()) && SUCCEEDED(filter->GetState(0, &state)) &&
+                 state == State_Stopped && allStopped;
+  }
+  if (!allStopped) {
+    // Wine's graph tries forever to take out a filter that refuses to stop: the graph
+    // and its filters are let go without a release, for the process's end to reclaim.
+    static_cast<void>(graph_.Detach());
+    for (ComPtr<IBaseFilter>& filter : filters_) static_cast<void>(filter.Detach());
+    static_cast<void>(source_.Detach());
+    static_cast<void>(terminal_.Detach());
+    static_cast<void>(renderer_.Detach());
+    static_cast<void>(control.Detach());
+    filters_.clear();
+    return;
+  }
   for (const ComPtr<IBaseFilter>& filter : filters_) graph_->RemoveFilter(filter.Get());
   filters_.clear();
   source_.Reset();
   terminal_.Reset();
+  renderer_.Reset();
   graph_.Reset();
 }
 
@@ -109,7 +127,7 @@ HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* er
 }
 
 HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                           const wchar_t* sourceName) {
+                           EncodedFrameSource* encoded, const wchar_t* sourceName) {
   HRESULT result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     reinterpret_cast<void**>(graph_.ReleaseAndGetAddressOf()));
   if (FAILED(result)) {
@@ -135,28 +153,38 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
     return result;
   }
 
-  ComPtr<IBaseFilter> downstream;
+  ComPtr<IBaseFilter> mux, downstream;
   if (sink != nullptr) {
-    if (FAILED(result = AddNew(CLSID_AviDest, L"AVI Mux", &downstream, error))) return result;
+    if (FAILED(result = AddNew(CLSID_AviDest, L"AVI Mux", &mux, error))) return result;
     // The mux writes each frame as it comes only when fully interleaved.
     ComPtr<IConfigInterleaving> interleaving;
-    result = downstream.As(&interleaving);
+    result = mux.As(&interleaving);
     if (SUCCEEDED(result)) result = interleaving->put_Mode(INTERLEAVE_FULL);
     if (FAILED(result)) {
       *error = "cannot set the AVI Mux to full interleaving: " + DescribeResult(result);
       return result;
     }
     if (FAILED(result = Add(sink, L"File Sink", error))) return result;
+    sink_ = sink;
     // The mux finds its allocator only once its output is connected.
-    if (FAILED(result = Connect(downstream.Get(), sink, error))) return result;
+    if (FAILED(result = Connect(mux.Get(), sink, error))) return result;
+  }
+  if (encoded != nullptr && sink != nullptr) {
+    if (FAILED(result = Add(encoded, L"Motion-JPEG Source", error))) return result;
+    if (FAILED(result = Connect(encoded, mux.Get(), error))) return result;
+    encoded_ = encoded;
+  }
+  if (sink != nullptr && encoded_ == nullptr) {
+    downstream = mux;
   } else {
     if (FAILED(result = AddNew(kNullRendererClassId, L"Null Renderer", &downstream, error))) return result;
+    renderer_ = downstream;
   }
   terminal_ = sink != nullptr ? ComPtr<IBaseFilter>(sink) : downstream;
   if (FAILED(result = Connect(source, grabber.Get(), error))) return result;
   ComPtr<IPin> downstreamInput;
   if (FAILED(result = Connect(grabber.Get(), downstream.Get(), error, &downstreamInput))) return result;
-  if (sink != nullptr && FAILED(result = SizeUnsetAllocator(downstreamInput.Get()))) {
+  if (downstream == mux && FAILED(result = SizeUnsetAllocator(downstreamInput.Get()))) {
     *error = "cannot size the AVI Mux's allocator: " + DescribeResult(result);
     return result;
   }
@@ -196,7 +224,16 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     LONG_PTR first = 0, second = 0;
     if (events->GetEvent(&code, &first, &second, kEventPollMilliseconds) == S_OK) {
       if (code == EC_COMPLETE) {
-        complete = reinterpret_cast<IBaseFilter*>(second) == terminal_.Get();
+        IBaseFilter* sender = reinterpret_cast<IBaseFilter*>(second);
+        complete = sender == terminal_.Get();
+        // The frames are all encoded once they have passed the renderer: the mux's stream ends too.
+        if (encoded_ != nullptr && sender == renderer_.Get()) {
+          const HRESULT ended = encoded_->DeliverEndOfStream();
+          if (FAILED(ended)) {
+            result = ended;
+            *error = "the Motion-JPEG stream cannot end: " + DescribeResult(ended);
+          }
+        }
       } else if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED) {
         result = static_cast<HRESULT>(first);
         if (SUCCEEDED(result)) result = E_FAIL;
@@ -215,6 +252,11 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
       if (SUCCEEDED(source_->QueryInterface(IID_IMediaPosition, &position)) &&
           FAILED(position->put_StopTime(-1.0)))
         break;
+    }
+    const HRESULT written = sink_ != nullptr ? sink_->Stream().FirstFailure() : S_OK;
+    if (!complete && SUCCEEDED(result) && (FAILED(written) || FAILED(tap->FirstFailure()))) {
+      result = FAILED(written) ? written : tap->FirstFailure();
+      *error = "a write failed: " + DescribeResult(result);
     }
     const int seen = tap->FramesSeen();
     if (progress != nullptr) progress->Update(seen);

@@ -1,6 +1,8 @@
 // The graph a render runs in:
-//   source -> Sample Grabber -> AVI Mux -> file sink   (with an .avi output)
+//   source -> Sample Grabber -> AVI Mux -> file sink   (with an uncompressed .avi)
 //   source -> Sample Grabber -> Null Renderer          (frames or a sheet only)
+//   source -> Sample Grabber -> Null Renderer, and
+//   encoded source -> AVI Mux -> file sink             (with a Motion-JPEG .avi)
 // run with no reference clock, as fast as the filters go, to the end of the stream.
 #pragma once
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "encoded_source.h"
 #include "file_sink.h"
 #include "frame_tap.h"
 #include "progress.h"
@@ -29,17 +32,19 @@ class RenderGraph {
   RenderGraph& operator=(const RenderGraph&) = delete;
 
   // source: a filter with one video output pin, added under sourceName; sink: the file
-  // sink for the mux's output, or null for no .avi; tap: receives every frame. On
-  // failure, one line in *error.
+  // sink for the mux's output, or null for no .avi; tap: receives every frame; encoded:
+  // the mux's source of compressed frames, or null for the source's own. On failure, one
+  // line in *error.
   HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                const wchar_t* sourceName = L"Molvane");
+                EncodedFrameSource* encoded = nullptr, const wchar_t* sourceName = L"Molvane");
 
   IFilterGraph* Graph() const { return graph_.Get(); }
 
   // Runs to the end of the stream (or a failure), then stops the graph, which is when
-  // the mux finishes its file. Interrupted, it moves the source's stop time through
-  // IMediaPosition so that the stream ends at its next frame; a source without one must
-  // end its stream by itself.
+  // the mux finishes its file. A write that fails, into the .avi or through the tap, ends
+  // the run at once with that failure. Interrupted, it moves the source's stop time
+  // through IMediaPosition so that the stream ends at its next frame; a source without
+  // one must end its stream by itself.
   HRESULT Run(FrameTap* tap, ProgressBar* progress, std::string* error);
 
  private:
@@ -55,6 +60,9 @@ class RenderGraph {
   std::vector<Microsoft::WRL::ComPtr<IBaseFilter>> filters_;
   Microsoft::WRL::ComPtr<IBaseFilter> source_;
   Microsoft::WRL::ComPtr<IBaseFilter> terminal_;  // the sink or renderer whose completion ends the run
+  FileSinkFilter* sink_ = nullptr;                // not held: the caller's, and in filters_
+  EncodedFrameSource* encoded_ = nullptr;         // likewise
+  Microsoft::WRL::ComPtr<IBaseFilter> renderer_;  // the Null Renderer, when there is one
 };
 
 // The first pin of a filter in the given direction that is not connected yet.

@@ -14,6 +14,7 @@
 #include "interruption.h"
 #include "outputs.h"
 #include "render_graph.h"
+#include "run_checks.h"
 #include "show_source.h"
 #include "slideshow.h"
 #include "text.h"
@@ -146,7 +147,8 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   if (FAILED(result)) return result;
 
   ComPtr<IBaseFilter> filter;
-  if (FAILED(result = CreateMolvaneFilter(&filter, &summary->origin, error))) return result;
+  std::string origin;
+  if (FAILED(result = CreateMolvaneFilter(&filter, &origin, error))) return result;
   ComPtr<ITransitionControl> control;
   if (FAILED(result = filter->QueryInterface(IID_ITransitionControl, &control))) {
     *error = "the filter does not answer ITransitionControl: " + DescribeResult(result);
@@ -208,7 +210,11 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   run.segmentTap = segmentTap.Get();
   run.source = source;
 
+  std::vector<const Frame*> shown;
+  for (const Frame& picture : pictures) shown.push_back(&picture);
+  if (!FitsInAvi(factory, options, shown, plan.totalFrames, error)) return E_INVALIDARG;
   RenderOutputs outputs(factory, options, plan.totalFrames, kShowSheetMaximumCells);
+  outputs.SetInputs(paths);
   if (FAILED(result = outputs.Open(error))) return result;
   ComPtr<FrameTap> tap;
   tap.Attach(new FrameTap([&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
@@ -216,23 +222,22 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   }));
   {
     RenderGraph graph;
-    if (FAILED(result = graph.Build(source, outputs.AviSink(), tap.Get(), error, L"Slideshow")))
+    if (FAILED(result = graph.Build(source, outputs.AviSink(), tap.Get(), error, outputs.EncodedSource(),
+                                    L"Slideshow")))
       return result;
     if (options.printGraph) {
       std::fputs(DescribeGraph(segmentGraph.Graph()).c_str(), stdout);
       std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     }
     ProgressBar progress(plan.totalFrames, ProgressBar::StandardErrorIsTerminal());
-    result = graph.Run(tap.Get(), &progress, error);
+    std::string runError;
+    result = graph.Run(tap.Get(), &progress, &runError);
     // The graph has stopped and the producer has ended: its failure names the cause.
-    if (!run.error.empty()) *error = run.error;
-    if (FAILED(result)) return result;
-    if (!run.error.empty()) return E_FAIL;
-  }
-  if (FAILED(tap->FirstFailure())) {
-    *error = "cannot write the frames into '" + Utf8(options.framesDirectory) +
-             "': " + DescribeResult(tap->FirstFailure());
-    return tap->FirstFailure();
+    if (!run.error.empty()) {
+      runError = run.error;
+      if (SUCCEEDED(result)) result = E_FAIL;
+    }
+    if (FAILED(result = RunOutcome(options, &outputs, tap.Get(), result, runError, error))) return result;
   }
   if (tap->FramesSeen() != plan.totalFrames) {
     *error = "the slideshow ended after " + std::to_string(tap->FramesSeen()) + " of " +
@@ -240,9 +245,14 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
     return VFW_E_SAMPLE_REJECTED_EOS;
   }
   if (FAILED(result = outputs.Commit(error))) return result;
-  summary->pictures = static_cast<int>(pictures.size());
+  std::string kinds;
+  for (LONG kind : options.kinds) kinds += (kinds.empty() ? "" : ", ") + std::string(KindName(kind));
   summary->frames = plan.totalFrames;
-  summary->intervalSeconds = double(plan.interval) / kUnitsPerSecond;
+  summary->text = "rendered " + std::to_string(plan.totalFrames) +
+                  " frames: " + std::to_string(pictures.size()) + " pictures, " +
+                  Number(options.holdSeconds) + " s each, " + Number(options.durationSeconds) + " s of " +
+                  kinds + " between (a frame every " + Number(double(plan.interval) / kUnitsPerSecond) +
+                  " s) with the filter from " + origin;
   return S_OK;
 }
 

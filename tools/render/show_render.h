@@ -17,10 +17,8 @@
 namespace molvane::render {
 
 struct ShowSummary {
-  int pictures = 0;
   int frames = 0;
-  double intervalSeconds = 0;
-  std::string origin;  // where the filter came from
+  std::string text;  // "rendered N frames: ..." for the user
 };
 
 // Every picture is decoded, and every setting checked by the filter, before any output

@@ -124,6 +124,34 @@ TEST_F(FileSink, PushedSamplesLandAtTheirStartTimeAsByteOffset) {
   EXPECT_EQ(Contents(), "headtail");
 }
 
+TEST(FileStreamLimit, AWriteThatFailsIsKeptAndLaterWritesAreDropped) {
+  // Past the limit a write fails, as on a full disk; after it every write answers success
+  // (a muxer that cannot write its headers cannot stop) and the failure stays.
+  constexpr HRESULT kTooLarge = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+  const struct {
+    ULONG first, second;
+    HRESULT firstResult, secondResult, failure;
+    ULONGLONG size;  // of the file after both writes
+  } cases[] = {
+      {10, 6, S_OK, S_OK, S_OK, 16},
+      {10, 7, S_OK, kTooLarge, kTooLarge, 10},
+      {17, 1, kTooLarge, S_OK, kTooLarge, 0},
+  };
+  TemporaryFolder folder;
+  const char bytes[32] = {};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(std::to_string(entry.first) + " + " + std::to_string(entry.second) + " bytes");
+    FileStream stream;
+    ASSERT_EQ(stream.Open(folder.File(L"limited.bin"), 16), S_OK);
+    EXPECT_EQ(stream.Write(bytes, entry.first, nullptr), entry.firstResult);
+    EXPECT_EQ(stream.Write(bytes, entry.second, nullptr), entry.secondResult);
+    EXPECT_EQ(stream.FirstFailure(), entry.failure);
+    ULONGLONG size = 0;
+    ASSERT_EQ(stream.Size(&size), S_OK);
+    EXPECT_EQ(size, entry.size);
+  }
+}
+
 TEST_F(FileSink, PinFollowsTheComRules) {
   // One identity: every interface of the pin leads back to the same IPin and filter.
   ComPtr<IMemInputPin> input;

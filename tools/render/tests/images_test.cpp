@@ -3,10 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
+#include "avi_reader.h"
 #include "com_support.h"
 #include "label_font.h"
 #include "resample.h"
 #include "test_files.h"
+#include "text.h"
 
 namespace molvane::render {
 namespace {
@@ -198,6 +202,123 @@ TEST_F(PictureLoading, DownscalingAveragesRatherThanPicksPixels) {
   ExpectNear(At(frame, 160, 120), {128, 128, 128}, 8, "centre");
 }
 
+TEST_F(PictureLoading, ThinAndLargePicturesFitInBoundedMemory) {
+  // Cropped, a thin picture would be enlarged thousands of times before the cut: the
+  // visible part is cut first. Three bands: the frame shows the middle one.
+  const struct {
+    int width, height;
+    FitMode fit;
+  } cases[] = {
+      {1, 2000, FitMode::Crop},  {1, 5000, FitMode::Crop},     {5000, 1, FitMode::Crop},
+      {16384, 2, FitMode::Crop}, {16384, 3, FitMode::Stretch}, {4000, 3000, FitMode::Crop},
+  };
+  TemporaryFolder folder;
+  for (const auto& entry : cases) {
+    const std::string name = std::to_string(entry.width) + " x " + std::to_string(entry.height);
+    const bool across = entry.width >= entry.height;
+    Bitmap picture = Bands(across ? entry.width : entry.height, across ? entry.height : entry.width,
+                           {kRed, kGreen, kBlue});
+    if (!across) {  // the bands down the picture: transposed
+      Bitmap turned(entry.width, entry.height);
+      for (int y = 0; y < entry.height; ++y) std::memcpy(turned.Row(y), picture.Row(0) + y * 3, 3);
+      picture = turned;
+    }
+    const Frame frame = Fit(picture, entry.fit, folder);
+    ASSERT_EQ(frame.size(), kFrameBytes) << name;
+    ExpectNear(At(frame, 160, 120), kGreen, 2, name);
+  }
+}
+
+// A JPEG with an EXIF block saying how its stored pixels are to be turned.
+void WriteOrientedJpeg(const std::wstring& path, const Bitmap& picture, int orientation) {
+  ASSERT_EQ(EncodePicture(path, GUID_ContainerFormatJpeg, picture), S_OK);
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(molvane::testing::ReadWholeFile(Utf8(path), &bytes));
+  // APP1 "Exif", a little-endian TIFF header and one IFD entry: 0x0112 (orientation), SHORT.
+  const std::uint8_t exif[] = {0xFF,
+                               0xE1,
+                               0x00,
+                               0x22,
+                               'E',
+                               'x',
+                               'i',
+                               'f',
+                               0,
+                               0,
+                               'I',
+                               'I',
+                               0x2A,
+                               0x00,
+                               0x08,
+                               0x00,
+                               0x00,
+                               0x00,
+                               0x01,
+                               0x00,
+                               0x12,
+                               0x01,
+                               0x03,
+                               0x00,
+                               0x01,
+                               0x00,
+                               0x00,
+                               0x00,
+                               static_cast<std::uint8_t>(orientation),
+                               0x00,
+                               0x00,
+                               0x00,
+                               0x00,
+                               0x00,
+                               0x00,
+                               0x00};
+  bytes.insert(bytes.begin() + 2, std::begin(exif), std::end(exif));  // after the start-of-image marker
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+TEST_F(PictureLoading, ExifOrientationTurnsThePictureUpright) {
+  // Stored: the top half red, the bottom half blue, 320 x 240. Turned a quarter, it is
+  // letterboxed at 180 x 240 in the middle of the frame.
+  Bitmap picture(kFrameWidth, kFrameHeight);
+  for (int y = 0; y < kFrameHeight; ++y) {
+    for (int x = 0; x < kFrameWidth; ++x) {
+      const Color color = y < kFrameHeight / 2 ? kRed : kBlue;
+      std::uint8_t* pixel = picture.Row(y) + x * 3;
+      pixel[0] = color.blue;
+      pixel[1] = color.green;
+      pixel[2] = color.red;
+    }
+  }
+  constexpr Color kBlack = {0, 0, 0};
+  const struct {
+    int orientation;
+    Color top, bottom, left, right, leftBar;
+  } cases[] = {
+      {1, kRed, kBlue, kBlue, kBlue, kBlue},   // as stored
+      {3, kBlue, kRed, kRed, kRed, kRed},      // half a turn
+      {4, kBlue, kRed, kRed, kRed, kRed},      // mirrored top to bottom
+      {6, kRed, kRed, kBlue, kRed, kBlack},    // a quarter turn clockwise: the top goes right
+      {8, kBlue, kBlue, kRed, kBlue, kBlack},  // anticlockwise: the top goes left
+  };
+  TemporaryFolder folder;
+  for (const auto& entry : cases) {
+    const std::wstring path = folder.File(L"turned.jpg");
+    WriteOrientedJpeg(path, picture, entry.orientation);
+    Frame frame;
+    std::string error;
+    ASSERT_EQ(LoadPicture(Wic().Get(), path, FitMode::Letterbox, &frame, &error), S_OK) << error;
+    const std::string name = "orientation " + std::to_string(entry.orientation);
+    constexpr int kTolerance = 24;  // JPEG, at a colour edge
+    ExpectNear(At(frame, 200, 20), entry.top, kTolerance, name + " top");
+    ExpectNear(At(frame, 200, 220), entry.bottom, kTolerance, name + " bottom");
+    ExpectNear(At(frame, 100, 200), entry.left, kTolerance, name + " left");
+    ExpectNear(At(frame, 220, 200), entry.right, kTolerance, name + " right");
+    ExpectNear(At(frame, 30, 150), entry.leftBar, kTolerance, name + " left edge");
+  }
+}
+
 TEST_F(PictureLoading, DecodesEveryFormatWindowsDoes) {
   const struct {
     const wchar_t* name;
@@ -231,6 +352,13 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
   DWORD written = 0;
   WriteFile(file, "not a picture", 13, &written, nullptr);
   CloseHandle(file);
+  // A PNG cut short after its first hundred bytes.
+  const std::wstring truncated = folder.File(L"cut.png");
+  ASSERT_EQ(EncodePicture(truncated, GUID_ContainerFormatPng, Bands(64, 64, {kRed, kBlue})), S_OK);
+  file = CreateFileW(truncated.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  SetFilePointer(file, 100, nullptr, FILE_BEGIN);
+  SetEndOfFile(file);
+  CloseHandle(file);
   const struct {
     std::wstring path;
     const char* problem;
@@ -238,6 +366,7 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
       {folder.File(L"missing.png"), "does not exist"},
       {text, "is not in a format Windows can decode"},
       {folder.Path(), "is a folder, not a picture"},
+      {truncated, "is damaged or cut short"},
   };
   for (const auto& entry : cases) {
     Frame frame;

@@ -24,14 +24,19 @@ TEST(RenderOptions, DefaultsRenderTheBuiltInPairToAnAvi) {
   EXPECT_EQ(options.intervalSeconds, 0.04);
   EXPECT_EQ(options.fit, FitMode::Letterbox);
   EXPECT_FALSE(options.printGraph);
+  EXPECT_EQ(options.codec, VideoCodec::Mjpeg);
+  EXPECT_EQ(options.quality, 90);
+  EXPECT_FALSE(options.overwrite);
 }
 
 TEST(RenderOptions, AcceptsEveryForm) {
   RenderOptions options;
   std::string error;
-  ASSERT_TRUE(Parse({L"a.png", L"--kind", L"cut", L"b.jpg", L"--duration", L"2.5", L"--interval", L"0.1",
-                     L"--fit", L"crop", L"--frames", L"dir", L"--sheet", L"s.png", L"--graph"},
-                    &options, &error))
+  ASSERT_TRUE(
+      Parse({L"a.png",   L"--kind",  L"cut",   L"b.jpg",     L"--duration", L"2.5",        L"--interval",
+             L"0.1",     L"--fit",   L"crop",  L"--frames",  L"dir",        L"--sheet",    L"s.png",
+             L"--graph", L"--codec", L"rgb24", L"--quality", L"75",         L"--overwrite"},
+            &options, &error))
       << error;
   EXPECT_EQ(options.fromPath, L"a.png");
   EXPECT_EQ(options.toPath, L"b.jpg");
@@ -43,12 +48,15 @@ TEST(RenderOptions, AcceptsEveryForm) {
   EXPECT_EQ(options.sheetPath, L"s.png");
   EXPECT_TRUE(options.outPath.empty()) << "no .avi unless asked, once another output is";
   EXPECT_TRUE(options.printGraph);
+  EXPECT_EQ(options.codec, VideoCodec::Rgb24);
+  EXPECT_EQ(options.quality, 75);
+  EXPECT_TRUE(options.overwrite);
 }
 
 TEST(RenderOptions, SlideshowSourcesKeepTheirOrderAndKindsTheirTurn) {
   RenderOptions options;
   std::string error;
-  ASSERT_TRUE(Parse({L"a.png", L"--list", L"more.txt", L"photos", L"--kind", L"dissolve,fade-through-black,7",
+  ASSERT_TRUE(Parse({L"a.png", L"--list", L"more.txt", L"photos", L"--kind", L"dissolve,fade-through-black,2",
                      L"--hold", L"3.5"},
                     &options, &error))
       << error;
@@ -58,7 +66,7 @@ TEST(RenderOptions, SlideshowSourcesKeepTheirOrderAndKindsTheirTurn) {
   EXPECT_EQ(options.sources[1].path, L"more.txt");
   EXPECT_TRUE(options.sources[1].isList);
   EXPECT_EQ(options.sources[2].path, L"photos");
-  EXPECT_EQ(options.kinds, (std::vector<LONG>{CrossDissolve, FadeThroughBlack, 7}));
+  EXPECT_EQ(options.kinds, (std::vector<LONG>{CrossDissolve, FadeThroughBlack, Cut}));
   EXPECT_EQ(options.kind, CrossDissolve) << "a plain transition takes the first";
   EXPECT_EQ(options.holdSeconds, 3.5);
   EXPECT_TRUE(options.holdGiven);
@@ -77,8 +85,7 @@ TEST(RenderOptions, KindsByNameAndNumber) {
     const wchar_t* text;
     LONG kind;
   } cases[] = {
-      {L"fade-through-black", 0}, {L"dissolve", 1}, {L"cut", 2}, {L"black", 3}, {L"7", 7}, {L"-1", -1},
-      {L"2147483647", LONG_MAX}};
+      {L"fade-through-black", 0}, {L"dissolve", 1}, {L"cut", 2}, {L"black", 3}, {L"0", 0}, {L"3", 3}};
   for (const auto& entry : cases) {
     RenderOptions options;
     std::string error;
@@ -92,8 +99,20 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
     std::vector<const wchar_t*> arguments;
     const char* message;
   } cases[] = {
-      {{L"--kind", L"wipe"}, "--kind 'wipe' is not fade-through-black, dissolve, cut, black or a number"},
+      {{L"--kind", L"wipe"}, "--kind 'wipe' is not fade-through-black, dissolve, cut, black or 0 to 3"},
       {{L"--kind", L"2147483648"}, "--kind '2147483648' is not"},
+      // Numbers the filter stores but composes nothing for: every frame would be left as it was.
+      {{L"--kind", L"4"}, "--kind '4' is not"},
+      {{L"--kind", L"7"}, "--kind '7' is not"},
+      {{L"--kind", L"-1"}, "--kind '-1' is not"},
+      {{L"--interval", L"0.0015"}, "--interval '0.0015' is not a whole number of milliseconds"},
+      {{L"--interval", L"10.0001"}, "--interval '10.0001' is not a whole number of milliseconds"},
+      {{L"--codec", L"h264"}, "--codec 'h264' is not mjpeg or rgb24"},
+      {{L"--quality", L"0"}, "--quality '0' is not a whole number from 1 to 100"},
+      {{L"--quality", L"90.5"}, "--quality '90.5' is not"},
+      {{L"--out", L"o.png"}, "--out 'o.png' does not end in .avi"},
+      {{L"--out", L"."}, "--out '.' does not end in .avi"},
+      {{L"--sheet", L"s.avi"}, "--sheet 's.avi' does not end in .png"},
       {{L"--kind"}, "--kind needs a value"},
       {{L"--duration", L"long"}, "--duration 'long' is not a number of seconds"},
       {{L"--interval", L"0.04s"}, "--interval '0.04s' is not a number of seconds"},
@@ -133,6 +152,7 @@ TEST(RenderOptions, ExpectedFrameCountFollowsTheFiltersTiming) {
       {0.01, 0.04, 1},                      // the filter's own defaults
       {0.0, 0.04, 1},                       // a sample at media start 0 is still delivered
       {1.0, 0.01, 101}, {1.0, 0.0405, 26},  // the interval is whole milliseconds
+      {3.0, 1.001, 3},                      // 1.001 s is 1001 ms, though 1.001 * 1000 falls short
       {-1.0, 0.04, 0},  {1.0, 0.0, 0},     {1.0, 10.5, 0},
   };
   for (const auto& entry : cases) {

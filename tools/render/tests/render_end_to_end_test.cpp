@@ -40,7 +40,7 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   for (int kind = 0; kind < 4; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     const std::wstring avi = folder_.File(L"transition.avi");
-    const RunResult run = RunTool(Pictures() + L" --duration 0.2 --interval 0.04 --kind " +
+    const RunResult run = RunTool(Pictures() + L" --codec rgb24 --duration 0.2 --interval 0.04 --kind " +
                                       render::Wide(kinds[kind]) + L" --out " + Quoted(avi),
                                   folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
@@ -118,6 +118,11 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
       {Pictures() + L" --interval 0" + out, "the filter refused --interval 0"},
       {Pictures() + L" --interval 20" + out, "the filter refused --interval 20"},
       {Pictures() + L" --kind wipe" + out, "--kind 'wipe' is not"},
+      {Pictures() + L" --kind 7" + out, "--kind '7' is not"},
+      {Pictures() + L" --interval 0.0015" + out, "--interval '0.0015' is not a whole number of milliseconds"},
+      {Pictures() + L" --sheet " + Quoted(fromPath_) + out, "is the picture"},
+      {Pictures() + L" --codec rgb24 --duration 10 --interval 0.001" + out,
+       "the video would be about 2.1 GiB (10001 frames), more than the 2 GiB an AVI file holds"},
   };
   for (const auto& entry : cases) {
     const RunResult run = RunTool(entry.arguments, folder_);
@@ -129,6 +134,15 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
     EXPECT_FALSE(FileExists(avi));
     EXPECT_FALSE(FileExists(avi + L".partial"));
   }
+  Bitmap from;
+  ASSERT_EQ(DecodePicture(fromPath_, &from), S_OK) << "the input is left as it was";
+  EXPECT_EQ(from.pixels, Picture(0).pixels);
+}
+
+TEST_F(RenderTool, TheSummaryCountsInWords) {
+  const RunResult run = RunTool(L"--duration -0 --sheet " + Quoted(folder_.File(L"sheet.png")), folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_EQ(run.output.find("rendered 1 frame of dissolve (0 s, a frame every 0.04 s)"), 0u) << run.output;
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ class RenderGraphRun : public ComTest {
     }));
     {
       RenderGraph graph;
-      if (FAILED(result = graph.Build(source.Get(), outputs.AviSink(), tap.Get(), &error_))) return result;
+      result = graph.Build(source.Get(), outputs.AviSink(), tap.Get(), &error_, outputs.EncodedSource());
+      if (FAILED(result)) return result;
       if (description != nullptr) *description = DescribeGraph(graph.Graph());
       if (FAILED(result = graph.Run(tap.Get(), nullptr, &error_))) return result;
     }
@@ -71,6 +72,7 @@ class RenderGraphRun : public ComTest {
 TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
   RenderOptions options;
   options.outPath = folder_.File(L"transition.avi");
+  options.codec = VideoCodec::Rgb24;
   std::string description;
   ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
   EXPECT_EQ(framesSeen_, kFrames);
@@ -135,6 +137,70 @@ TEST_F(RenderGraphRun, NothingIsLeftWithoutACommit) {
   options.sheetPath = folder_.File(L"sheet.png");
   ASSERT_EQ(Render(options, false), S_OK) << error_;
   EXPECT_TRUE(folder_.List().empty());
+}
+
+TEST_F(RenderGraphRun, AWriteThatFailsEndsTheRunAtOnce) {
+  // The file fills after a few frames, as a full disk does: the run ends with the
+  // failure rather than stalling, and the graph comes apart (the mux, told of the
+  // failure, must still stop).
+  const ULONGLONG limits[] = {1000, 300000, 700000};
+  for (const ULONGLONG limit : limits) {
+    SCOPED_TRACE(std::to_string(limit) + " bytes");
+    FileSinkFilter* created = nullptr;
+    ASSERT_EQ(FileSinkFilter::Create(folder_.File(L"full.avi"), &created, limit), S_OK);
+    ComPtr<FileSinkFilter> sink(created);
+    ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
+    ComPtr<FrameTap> tap(new FrameTap(nullptr));
+    const DWORD started = GetTickCount();
+    HRESULT result;
+    {
+      RenderGraph graph;
+      ASSERT_EQ(graph.Build(source.Get(), sink.Get(), tap.Get(), &error_), S_OK) << error_;
+      result = graph.Run(tap.Get(), nullptr, &error_);
+    }
+    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) << error_;
+    EXPECT_EQ(sink->Stream().FirstFailure(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_LT(GetTickCount() - started, kStallTimeoutMilliseconds / 2) << "ended by the failure, not a stall";
+    sink->Stream().Close();
+  }
+}
+
+TEST_F(RenderGraphRun, AFramesFolderWithFramesNeedsOverwrite) {
+  const std::wstring folder = folder_.File(L"frames");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  for (const int index : {0, 9}) {
+    ASSERT_EQ(molvane::testing::EncodePicture(RenderOutputs::FramePath(folder, index),
+                                              GUID_ContainerFormatPng, Bitmap(2, 2)),
+              S_OK);
+  }
+  RenderOptions options;
+  options.framesDirectory = folder;
+  EXPECT_EQ(Render(options, true), HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+  EXPECT_NE(error_.find("already holds frame files (2): add --overwrite"), std::string::npos) << error_;
+  EXPECT_FALSE(FileExists(RenderOutputs::FramePath(folder, 1)));
+
+  options.overwrite = true;
+  ASSERT_EQ(Render(options, true), S_OK) << error_;
+  for (int index = 0; index < kFrames; ++index)
+    EXPECT_TRUE(FileExists(RenderOutputs::FramePath(folder, index)));
+  EXPECT_FALSE(FileExists(RenderOutputs::FramePath(folder, 9))) << "the earlier run's last frame is gone";
+}
+
+TEST(FramePath, OneSeparatorAsTheUserWroteIt) {
+  const struct {
+    const wchar_t* folder;
+    const wchar_t* path;
+  } cases[] = {
+      {L"fr", L"fr\\frame-0003.png"},
+      {L"fr\\", L"fr\\frame-0003.png"},
+      {L"fr/", L"fr/frame-0003.png"},
+      {L"a/fr", L"a/fr/frame-0003.png"},
+      {L"C:\\a\\fr", L"C:\\a\\fr\\frame-0003.png"},
+      {L"fr//", L"fr/frame-0003.png"},
+      {L"/", L"/frame-0003.png"},
+      {L"C:\\", L"C:\\frame-0003.png"},
+  };
+  for (const auto& entry : cases) EXPECT_EQ(RenderOutputs::FramePath(entry.folder, 3), entry.path);
 }
 
 TEST_F(RenderGraphRun, AnUnwritableOutputFailsBeforeTheRun) {

@@ -71,7 +71,7 @@ TEST_F(Slideshow, EveryFrameIsItsSegmentsCompositionOnOneTimeline) {
   const std::wstring avi = folder_.File(L"show.avi"), frames = folder_.File(L"frames");
   const RunResult run = RunTool(AllPictures() +
                                     L"--hold 0.12 --duration 0.2 --interval 0.04 "
-                                    L"--kind dissolve,fade-through-black --out " +
+                                    L"--kind dissolve,fade-through-black --codec rgb24 --out " +
                                     Quoted(avi) + L" --frames " + Quoted(frames),
                                 folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
@@ -119,7 +119,7 @@ TEST_F(Slideshow, AFolderOrAListGivesThePicturesAndTheSheetAtMost48Frames) {
     const std::wstring avi = folder_.File(L"show.avi"), sheet = folder_.File(L"sheet.png");
     const RunResult run = RunTool(source.source +
                                       L" --hold 0.2 --duration 0.2 --interval 0.01 --kind "
-                                      L"fade-through-black --out " +
+                                      L"fade-through-black --codec rgb24 --out " +
                                       Quoted(avi) + L" --sheet " + Quoted(sheet),
                                   folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;

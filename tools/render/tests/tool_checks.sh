@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks of molvane-render that need Linux around the Windows program: an independent
+# reader (ffprobe) for its video, a real full file system, and signals.
+#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | full-disk | signals
+# Exits 77 (skipped) when the check cannot be set up here (no ffprobe, not root).
+set -euo pipefail
+check=$1
+build=$2
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+render=$here/../render.sh
+work=$(mktemp -d)
+cleanup() {
+  mountpoint -q "$work/full" 2>/dev/null && umount "$work/full"
+  rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+failures=0
+fail() {
+  echo "FAILED: $*" >&2
+  failures=$((failures + 1))
+}
+# Nothing but what the test made may be left in a folder.
+expect_only() {
+  local folder=$1
+  shift
+  local left
+  left=$(cd "$folder" && ls -A | sort | tr '\n' ' ')
+  [ "$left" = "$*" ] || fail "$folder holds '$left', expected '$*'"
+}
+
+case "$check" in
+  motion-jpeg)
+    command -v ffprobe >/dev/null || { echo "ffprobe is not installed" >&2; exit 77; }
+    "$render" "$build" --out demo.avi >/dev/null
+    read -r codec width height frames < <(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 demo.avi | tr ',' ' ')
+    [ "$codec $width $height $frames" = "mjpeg 320 240 26" ] ||
+      fail "ffprobe reads '$codec $width $height $frames', expected 'mjpeg 320 240 26'"
+    ;;
+  full-disk)
+    [ "$(id -u)" -eq 0 ] && mkdir full && mount -t tmpfs -o size=3m tmpfs full 2>/dev/null ||
+      { echo "cannot mount a small file system here" >&2; exit 77; }
+    # Each output onto a file system with 16 KB left.
+    for outputs in "--codec rgb24 --out full/x.avi" "--out full/x.avi --duration 60" \
+      "--frames full/frames --duration 5" "--sheet full/sheet.png"; do
+      head -c $((3056 * 1024)) /dev/zero >full/filler
+      status=0
+      message=$(timeout 120 "$render" "$build" $outputs 2>&1 >/dev/null) || status=$?
+      rm full/filler
+      [ "$status" -eq 1 ] || fail "$outputs: exit status $status, expected 1"
+      [[ $message == "molvane-render: cannot write "*"full/"*": Disk full"* ]] ||
+        fail "$outputs: '$message' names no path and reason"
+      [ "$(printf '%s\n' "$message" | wc -l)" -eq 1 ] || fail "$outputs: more than one line: $message"
+      expect_only full ""
+    done
+    ;;
+  signals)
+    for signal in TERM HUP; do
+      mkdir out
+      status=0
+      timeout -s $signal 3 "$render" "$build" --duration 100 --out out/t.avi --sheet out/t.png \
+        --frames out/frames >/dev/null 2>&1 || status=$?
+      [ "$status" -eq 124 ] || fail "$signal: the render ended before the signal (status $status)"
+      expect_only out ""
+      rmdir out
+    done
+    ;;
+  *)
+    echo "unknown check $check" >&2
+    exit 2
+    ;;
+esac
+[ "$failures" -eq 0 ]
