@@ -34,7 +34,18 @@ done
 # Wine itself would end the process with its files half-written. The tool runs in a
 # process group of its own (set -m), so that a signal sent to ours (timeout sends to its
 # whole group, a terminal's Ctrl+C goes to the foreground one) comes through here. The
-# Ctrl+C is repeated until the tool ends: one that comes while Wine starts is lost.
+# Ctrl+C goes to the tool's processes in that group (a 64-bit tool runs as a child of
+# Wine's start.exe; Wine's desktop process may join the group and must be left alone) and
+# is repeated until they end: one that comes while Wine starts is lost.
+tool_processes() {
+  local group=$1 stat
+  for stat in /proc/[0-9]*/stat; do
+    read -r -a fields <"$stat" 2>/dev/null || continue
+    # Fields: pid (name) state ppid pgrp; names here hold no spaces.
+    [ "${fields[4]}" = "$group" ] || continue
+    [ "${fields[0]}" = "$group" ] || [[ ${fields[1]} == *molvane-render* ]] && echo "${fields[0]}"
+  done
+}
 run() {
   set -m
   "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@" &
@@ -42,10 +53,13 @@ run() {
   local tool_pid=$! status=0 stopping=false
   trap 'stopping=true' INT TERM HUP
   while kill -0 $tool_pid 2>/dev/null; do
-    if $stopping; then kill -INT $tool_pid 2>/dev/null || true; fi
+    if $stopping; then
+      # shellcheck disable=SC2046
+      kill -INT $(tool_processes $tool_pid) 2>/dev/null || true
+    fi
     sleep 0.2
   done
-  wait $tool_pid || status=$?
+  wait $tool_pid 2>/dev/null || status=$?
   trap - INT TERM HUP
   return $status
 }
