@@ -59,8 +59,8 @@ Bitmap Thumbnail(const std::uint8_t* frame) {
   return thumbnail;
 }
 
-ContactSheet::ContactSheet(int expectedFrames)
-    : chosen_(ChooseSheetFrames(expectedFrames, kSheetMaximumCells)) {}
+ContactSheet::ContactSheet(int expectedFrames, int maximumCells)
+    : chosen_(ChooseSheetFrames(expectedFrames, maximumCells)) {}
 
 bool ContactSheet::Wants(int frameIndex) const {
   return std::binary_search(chosen_.begin(), chosen_.end(), frameIndex);

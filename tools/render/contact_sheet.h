@@ -31,7 +31,7 @@ Bitmap Thumbnail(const std::uint8_t* frame);
 class ContactSheet {
  public:
   // expectedFrames: how many frames the run will deliver, to choose the cells up front.
-  explicit ContactSheet(int expectedFrames);
+  explicit ContactSheet(int expectedFrames, int maximumCells = kSheetMaximumCells);
 
   bool Wants(int frameIndex) const;
   void Add(int frameIndex, long long mediaStart, const std::uint8_t* frame);

@@ -1,5 +1,6 @@
-// molvane-render: renders a transition between two pictures through the Molvane filter
-// in a DirectShow graph, into an AVI file, PNG frames and a contact sheet.
+// molvane-render: renders a transition between two pictures, or a slideshow of many,
+// through the Molvane filter in a DirectShow graph, into an AVI file, PNG frames and a
+// contact sheet.
 #include <dshow.h>
 #include <wincodec.h>
 #include <windows.h>
@@ -8,17 +9,21 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "builtin_pictures.h"
 #include "filter_loader.h"
+#include "filter_settings.h"
 #include "graph_report.h"
 #include "images.h"
 #include "interruption.h"
 #include "molvane.h"
 #include "options.h"
 #include "outputs.h"
-#include "png_writer.h"
+#include "picture_sources.h"
 #include "render_graph.h"
+#include "run_checks.h"
+#include "show_render.h"
 #include "text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -37,49 +42,6 @@ int Fail(const std::string& message, int code = kExitFailure) {
   return code;
 }
 
-std::string Number(double value) {
-  char text[64];
-  std::snprintf(text, sizeof text, "%g", value + 0.0);  // + 0.0: no "-0"
-  return text;
-}
-
-// One frame's bytes in the .avi: exact when uncompressed; for Motion-JPEG, the larger of
-// the two pictures encoded, with a quarter more for the mixed frames between them.
-ULONGLONG FrameBytesEstimate(IWICImagingFactory* factory, const RenderOptions& options, const Frame& from,
-                             const Frame& to) {
-  if (options.codec == VideoCodec::Rgb24) return kFrameBytes;
-  ULONGLONG largest = 0;
-  for (const Frame* picture : {&from, &to}) {
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(picture->data()),
-                                  options.quality, &bytes)))
-      return kLargestJpegFrame;
-    largest = bytes.size() > largest ? bytes.size() : largest;
-  }
-  return largest + largest / 4;
-}
-
-// Refuses, before any work, a video the AVI file cannot hold.
-bool FitsInAvi(IWICImagingFactory* factory, const RenderOptions& options, const Frame& from, const Frame& to,
-               int frames, std::string* error) {
-  if (options.outPath.empty()) return true;
-  const ULONGLONG frameBytes = FrameBytesEstimate(factory, options, from, to);
-  const ULONGLONG projected = ProjectedAviBytes(frames, frameBytes);
-  if (projected <= kLargestAviBytes) return true;
-  char gibibytes[32];
-  std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
-  *error = "the video would be about " + std::string(gibibytes) + " GiB (" + std::to_string(frames) +
-           " frames), more than the 2 GiB an AVI file holds: shorten --duration, " + "lengthen --interval" +
-           (options.codec == VideoCodec::Rgb24 ? " or use --codec mjpeg" : "");
-  return false;
-}
-
-std::string WriteFailure(const std::wstring& path, HRESULT result) {
-  std::string reason = DescribeResult(result);
-  if (result == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) reason += ": an AVI file holds at most 2 GiB";
-  return "cannot write '" + Utf8(path) + "': " + reason;
-}
-
 // Hands the settings to the filter, whose refusals are the user's to see.
 bool Configure(ITransitionControl* control, const RenderOptions& options, const Frame& from, const Frame& to,
                std::string* error) {
@@ -89,19 +51,32 @@ bool Configure(ITransitionControl* control, const RenderOptions& options, const 
     return false;
   }
   control->SetTransitionType(options.kind);  // one of the kinds the filter composes
-  result = control->SetDuration(options.durationSeconds);
-  if (FAILED(result)) {
-    *error = "the filter refused --duration " + Number(options.durationSeconds) +
-             ": a duration is a finite number of seconds, 0 or more (" + DescribeResult(result) + ")";
-    return false;
+  return SUCCEEDED(ApplyDuration(control, "--duration", options.durationSeconds, error)) &&
+         SUCCEEDED(ApplyInterval(control, options.intervalSeconds, error));
+}
+
+void PrintOutputs(const RenderOptions& options) {
+  if (!options.outPath.empty()) {
+    std::printf("  video:  %s (320 x 240, %s)\n", Utf8(options.outPath).c_str(),
+                options.codec == VideoCodec::Rgb24
+                    ? "RGB24"
+                    : ("Motion-JPEG, quality " + std::to_string(options.quality)).c_str());
   }
-  result = control->SetFrameInterval(FilterIntervalSeconds(options.intervalSeconds));
-  if (FAILED(result)) {
-    *error = "the filter refused --interval " + Number(options.intervalSeconds) +
-             ": an interval is 0.001 to 10 seconds (" + DescribeResult(result) + ")";
-    return false;
+  if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
+  if (!options.framesDirectory.empty()) {
+    std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());
   }
-  return true;
+}
+
+int RenderSlideshow(IWICImagingFactory* factory, const RenderOptions& options,
+                    const std::vector<std::wstring>& pictures) {
+  ShowSummary summary;
+  std::string error;
+  if (FAILED(RenderShow(factory, options, pictures, &summary, &error)))
+    return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
+  std::printf("%s\n", summary.text.c_str());
+  PrintOutputs(options);
+  return 0;
 }
 
 int Render(const RenderOptions& options) {
@@ -112,12 +87,17 @@ int Render(const RenderOptions& options) {
     return Fail("the Windows Imaging Component is not available: " + DescribeResult(result));
 
   std::string error;
+  PictureSelection selection;
+  bool usage = false;
+  if (FAILED(SelectPictures(options, &selection, &usage, &error)))
+    return Fail(error, usage ? kExitUsage : kExitFailure);
+  if (selection.slideshow) return RenderSlideshow(factory.Get(), options, selection.pictures);
   Frame from, to;
-  if (options.fromPath.empty()) {
+  if (selection.pictures.empty()) {
     from = BuiltinFromPicture();
     to = BuiltinToPicture();
-  } else if (FAILED(LoadPicture(factory.Get(), options.fromPath, options.fit, &from, &error)) ||
-             FAILED(LoadPicture(factory.Get(), options.toPath, options.fit, &to, &error))) {
+  } else if (FAILED(LoadPicture(factory.Get(), selection.pictures[0], options.fit, &from, &error)) ||
+             FAILED(LoadPicture(factory.Get(), selection.pictures[1], options.fit, &to, &error))) {
     return Fail(error);
   }
 
@@ -132,7 +112,7 @@ int Render(const RenderOptions& options) {
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
   const int expectedFrames = ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
-  if (!FitsInAvi(factory.Get(), options, from, to, expectedFrames, &error)) return Fail(error);
+  if (!FitsInAvi(factory.Get(), options, {&from, &to}, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);
 
@@ -150,17 +130,10 @@ int Render(const RenderOptions& options) {
     const REFERENCE_TIME start = options.HasRange() ? SecondsToUnits(options.startSeconds) : -1;
     result = graph.Run(tap, &progress, &error, start, SecondsToUnits(options.stopSeconds));
   }
-  // The write that failed, named by its path, before what it made fail downstream.
-  const HRESULT aviFailure = outputs.AviSink() != nullptr ? outputs.AviSink()->Stream().FirstFailure() : S_OK;
-  if (FAILED(aviFailure)) return Fail(WriteFailure(options.outPath, aviFailure));
-  if (FAILED(tap->FirstFailure())) {
-    if (options.framesDirectory.empty())
-      return Fail("cannot encode the video '" + Utf8(options.outPath) +
-                  "': " + DescribeResult(tap->FirstFailure()));
-    return Fail("cannot write the frames into '" + Utf8(options.framesDirectory) +
-                "': " + DescribeResult(tap->FirstFailure()));
-  }
-  if (FAILED(result)) return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
+  std::string runError = error;
+  if (FAILED(RunOutcome(options, &outputs, tap, result, runError, &error)))
+    return Fail(error,
+                FAILED(result) && error == runError && Interrupted() ? kExitInterrupted : kExitFailure);
   if (FAILED(outputs.Commit(&error))) return Fail(error);
 
   const int frames = tap->FramesSeen();
@@ -170,16 +143,7 @@ int Render(const RenderOptions& options) {
               frames == 1 ? "" : "s",
               kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
               Number(options.durationSeconds).c_str(), Number(interval).c_str(), origin.c_str());
-  if (!options.outPath.empty()) {
-    std::printf("  video:  %s (320 x 240, %s)\n", Utf8(options.outPath).c_str(),
-                options.codec == VideoCodec::Rgb24
-                    ? "RGB24"
-                    : ("Motion-JPEG, quality " + std::to_string(options.quality)).c_str());
-  }
-  if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
-  if (!options.framesDirectory.empty()) {
-    std::printf("  frames: %s ...\n", Utf8(RenderOutputs::FramePath(options.framesDirectory, 0)).c_str());
-  }
+  PrintOutputs(options);
   return 0;
 }
 

@@ -92,6 +92,25 @@ bool ParseQuality(const std::wstring& text, int* quality) {
   return true;
 }
 
+// "dissolve,fade-through-black": each name or number in turn; false with the one refused in *refused.
+bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring* refused) {
+  kinds->clear();
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = text.find(L',', begin);
+    const std::wstring item =
+        text.substr(begin, comma == std::wstring::npos ? std::wstring::npos : comma - begin);
+    LONG kind = 0;
+    if (!ParseKind(item, &kind)) {
+      *refused = item;
+      return false;
+    }
+    kinds->push_back(kind);
+    if (comma == std::wstring::npos) return true;
+    begin = comma + 1;
+  }
+}
+
 bool ParseFit(const std::wstring& text, FitMode* fit) {
   for (const FitEntry& entry : kFits) {
     if (text == entry.name) {
@@ -106,11 +125,17 @@ bool ParseFit(const std::wstring& text, FitMode* fit) {
 
 const char kUsage[] =
     "usage: molvane-render [FROM TO] [options]\n"
+    "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
     "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
     "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
+    "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
+    "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
     "\n"
-    "  --kind KIND        fade-through-black, dissolve (default), cut, black, or 0 to 3\n"
-    "  --duration SEC     length of the transition in seconds (default 1)\n"
+    "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, or 0 to 3;\n"
+    "                     a slideshow takes the kinds of a list in turn\n"
+    "  --duration SEC     length of each transition in seconds (default 1)\n"
+    "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
+    "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
     "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
     "  --start SEC        --frames and --sheet from this media time on (default 0)\n"
     "  --stop SEC         --frames and --sheet up to this media time (default: the duration)\n"
@@ -156,8 +181,6 @@ const char* KindName(LONG kind) {
 
 bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error) {
   *options = RenderOptions();
-  std::wstring pictures[2];
-  int pictureCount = 0;
   bool stopGiven = false, startGiven = false;
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
@@ -172,6 +195,7 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
                             argument == L"--start" || argument == L"--stop" || argument == L"--fit" ||
                             argument == L"--out" || argument == L"--frames" || argument == L"--sheet" ||
+                            argument == L"--hold" || argument == L"--list" ||
                             argument == L"--codec" || argument == L"--quality";
     if (takesValue) {
       if (index + 1 >= count) {
@@ -180,8 +204,9 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       }
       const std::wstring value = arguments[++index];
       if (argument == L"--kind") {
-        if (!ParseKind(value, &options->kind)) {
-          *error = "--kind '" + Utf8(value) + "' is not fade-through-black, dissolve, cut, black or 0 to 3";
+        std::wstring refused;
+        if (!ParseKinds(value, &options->kinds, &refused)) {
+          *error = "--kind '" + Utf8(refused) + "' is not fade-through-black, dissolve, cut, black or 0 to 3";
           return false;
         }
       } else if (argument == L"--codec") {
@@ -196,13 +221,15 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
           return false;
         }
       } else if (argument == L"--duration" || argument == L"--interval" || argument == L"--start" ||
-                 argument == L"--stop") {
+                 argument == L"--stop" || argument == L"--hold") {
         double* seconds = argument == L"--duration"   ? &options->durationSeconds
                           : argument == L"--interval" ? &options->intervalSeconds
                           : argument == L"--start"    ? &options->startSeconds
-                                                      : &options->stopSeconds;
+                          : argument == L"--stop"     ? &options->stopSeconds
+                                                      : &options->holdSeconds;
         stopGiven = stopGiven || argument == L"--stop";
         startGiven = startGiven || argument == L"--start";
+        if (argument == L"--hold") options->holdGiven = true;
         if (!ParseSeconds(value, seconds)) {
           *error = Utf8(argument) + " '" + Utf8(value) + "' is not a number of seconds";
           return false;
@@ -219,6 +246,8 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       } else if (value.empty()) {
         *error = Utf8(argument) + " needs a non-empty path";
         return false;
+      } else if (argument == L"--list") {
+        options->sources.push_back({value, true});
       } else if (argument == L"--out") {
         if (!EndsWith(value, L".avi")) {
           *error = "--out '" + Utf8(value) + "' does not end in .avi: the video is an AVI file";
@@ -240,15 +269,13 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       *error = "unknown option " + Utf8(argument) + " (see --help)";
       return false;
     }
-    if (pictureCount == 2) {
-      *error = "too many pictures: '" + Utf8(argument) + "' (give FROM and TO, or none)";
-      return false;
-    }
-    pictures[pictureCount++] = argument;
+    options->sources.push_back({argument, false});
   }
-  if (pictureCount == 1) {
-    *error = "only one picture given: give FROM and TO, or none for the built-in pair";
-    return false;
+  if (options->kinds.empty()) options->kinds.push_back(kDefaultKind);
+  options->kind = options->kinds.front();
+  if (options->sources.size() == 2 && !options->sources[0].isList && !options->sources[1].isList) {
+    options->fromPath = options->sources[0].path;
+    options->toPath = options->sources[1].path;
   }
   if (!stopGiven) options->stopSeconds = options->durationSeconds;
   // A range outside the transition, or backwards, is refused before anything runs.
@@ -259,14 +286,17 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
              " must satisfy 0 <= start <= stop <= the duration (" + Seconds(options->durationSeconds) + " s)";
     return false;
   }
+  // A range is of one transition: a slideshow has no such timeline.
+  if ((startGiven || stopGiven) && (options->holdGiven || options->sources.size() > 2)) {
+    *error = "--start and --stop render part of one transition, not of a slideshow";
+    return false;
+  }
   // Wine's AVI Mux writes the frame a pause fills before the seek, flushed or not.
   if ((startGiven || stopGiven) &&
       (!options->outPath.empty() || (options->framesDirectory.empty() && options->sheetPath.empty()))) {
     *error = "--start and --stop render --frames and --sheet only, not an .avi (--out)";
     return false;
   }
-  options->fromPath = pictures[0];
-  options->toPath = pictures[1];
   if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {
     options->outPath = kDefaultOutPath;
   }

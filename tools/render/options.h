@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "molvane.h"
 
@@ -12,16 +13,28 @@ enum class VideoCodec { Mjpeg, Rgb24 };
 
 constexpr double kDefaultDurationSeconds = 1.0;
 constexpr double kDefaultIntervalSeconds = 0.04;
+constexpr double kDefaultHoldSeconds = 2.0;
 constexpr LONG kDefaultKind = CrossDissolve;
 constexpr FitMode kDefaultFit = FitMode::Letterbox;
 constexpr const wchar_t* kDefaultOutPath = L"transition.avi";
 constexpr VideoCodec kDefaultCodec = VideoCodec::Mjpeg;
 constexpr int kDefaultQuality = 90;  // JPEG quality, 1 to 100
 
+// Where pictures come from, in the order given: a picture or a folder of pictures, or a
+// list file naming them one a line.
+struct PictureSource {
+  std::wstring path;
+  bool isList = false;
+};
+
 struct RenderOptions {
-  std::wstring fromPath;  // both empty: the built-in pictures
+  std::vector<PictureSource> sources;
+  std::wstring fromPath;  // the two pictures of a plain transition; both empty: the built-in pictures
   std::wstring toPath;
-  LONG kind = kDefaultKind;
+  LONG kind = kDefaultKind;  // the first of kinds
+  std::vector<LONG> kinds;   // a slideshow's transitions take them in turn
+  double holdSeconds = kDefaultHoldSeconds;
+  bool holdGiven = false;  // --hold makes a slideshow of any number of pictures
   double durationSeconds = kDefaultDurationSeconds;
   double intervalSeconds = kDefaultIntervalSeconds;
   FitMode fit = kDefaultFit;

@@ -54,14 +54,16 @@ bool IsFolder(const std::wstring& path) {
 }
 
 // An output that would overwrite an input, or two outputs in one file, lose data.
-HRESULT CheckDistinct(const RenderOptions& options, std::string* error) {
+HRESULT CheckDistinct(const RenderOptions& options, const std::vector<std::wstring>& inputs,
+                      std::string* error) {
   const struct {
     const char* option;
     const std::wstring& path;
   } outputs[] = {{"--out", options.outPath}, {"--sheet", options.sheetPath}};
   for (const auto& output : outputs) {
     if (output.path.empty()) continue;
-    for (const std::wstring* input : {&options.fromPath, &options.toPath}) {
+    for (const std::wstring& picture : inputs) {
+      const std::wstring* input = &picture;
       if (!input->empty() && SameFile(output.path, *input)) {
         *error = std::string(output.option) + " '" + Utf8(output.path) + "' is the picture '" + Utf8(*input) +
                  "': choose another file for the output";
@@ -100,9 +102,10 @@ ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
   return kAviHeaderBytes + ULONGLONG(frames) * (frameBytes + kAviBytesPerFrame);
 }
 
-RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames)
+RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
+                             int sheetCells)
     : factory_(factory), options_(options) {
-  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames);
+  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames, sheetCells);
 }
 
 RenderOutputs::~RenderOutputs() {
@@ -129,7 +132,9 @@ std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
 }
 
 HRESULT RenderOutputs::Open(std::string* error) {
-  HRESULT result = CheckDistinct(options_, error);
+  HRESULT result = CheckDistinct(
+      options_, inputs_.empty() ? std::vector<std::wstring>{options_.fromPath, options_.toPath} : inputs_,
+      error);
   if (FAILED(result)) return result;
   for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
     if (!path->empty() && IsFolder(*path)) {

@@ -32,10 +32,15 @@ ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes);
 
 class RenderOutputs {
  public:
-  RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames);
+  // sheetCells: the most frames the contact sheet shows, spread evenly over the run.
+  RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
+                int sheetCells = kSheetMaximumCells);
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
+
+  // The pictures no output may overwrite (by default FROM and TO), for a slideshow's many.
+  void SetInputs(std::vector<std::wstring> inputs) { inputs_ = std::move(inputs); }
 
   // Creates every output's file (or folder) now, so an unwritable one fails before the run;
   // refuses an output that names an input or another output, and a frames folder that
@@ -67,6 +72,7 @@ class RenderOutputs {
   std::unique_ptr<ContactSheet> sheet_;
   std::vector<std::unique_ptr<PendingFile>> frameFiles_;
   std::vector<std::wstring> staleFrames_;  // frame files of an earlier run, removed by Commit
+  std::vector<std::wstring> inputs_;
   bool createdFramesFolder_ = false;
   bool committed_ = false;
 };

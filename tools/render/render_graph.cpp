@@ -127,14 +127,14 @@ HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* er
 }
 
 HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                           EncodedFrameSource* encoded) {
+                           EncodedFrameSource* encoded, const wchar_t* sourceName) {
   HRESULT result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     reinterpret_cast<void**>(graph_.ReleaseAndGetAddressOf()));
   if (FAILED(result)) {
     *error = "the system's filter graph manager is not available: " + DescribeResult(result);
     return result;
   }
-  if (FAILED(result = Add(source, L"Molvane", error))) return result;
+  if (FAILED(result = Add(source, sourceName, error))) return result;
   source_ = source;
 
   ComPtr<IBaseFilter> grabber;
@@ -280,7 +280,7 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
       // Ended at its next frame rather than stopped mid-stream: Wine's AVI Mux, stopped
       // while a sample arrives, writes through a stream it has already let go of.
       ComPtr<IMediaPosition> position;
-      if (FAILED(source_->QueryInterface(IID_IMediaPosition, &position)) ||
+      if (SUCCEEDED(source_->QueryInterface(IID_IMediaPosition, &position)) &&
           FAILED(position->put_StopTime(-1.0)))
         break;
     }

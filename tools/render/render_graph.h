@@ -31,18 +31,21 @@ class RenderGraph {
   RenderGraph(const RenderGraph&) = delete;
   RenderGraph& operator=(const RenderGraph&) = delete;
 
-  // source: a filter with one video output pin; sink: the file sink for the mux's
-  // output, or null for no .avi; tap: receives every frame; encoded: the mux's source of
-  // compressed frames, or null for the source's own. On failure, one line in *error.
+  // source: a filter with one video output pin, added under sourceName; sink: the file
+  // sink for the mux's output, or null for no .avi; tap: receives every frame; encoded:
+  // the mux's source of compressed frames, or null for the source's own. On failure, one
+  // line in *error.
   HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                EncodedFrameSource* encoded = nullptr);
+                EncodedFrameSource* encoded = nullptr, const wchar_t* sourceName = L"Molvane");
 
   IFilterGraph* Graph() const { return graph_.Get(); }
 
   // Runs to the end of the stream (or a failure), then stops the graph, which is when
   // the mux finishes its file. A write that fails, into the .avi or through the tap, ends
   // the run at once with that failure. With a range (start < 0: none), the graph is
-  // paused, sought to it through its IMediaSeeking and run from there.
+  // paused, sought to it through its IMediaSeeking and run from there. Interrupted, it
+  // moves the source's stop time through IMediaPosition so that the stream ends at its
+  // next frame; a source without one must end its stream by itself.
   HRESULT Run(FrameTap* tap, ProgressBar* progress, std::string* error, REFERENCE_TIME start = -1,
               REFERENCE_TIME stop = 0);
 

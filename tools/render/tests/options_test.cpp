@@ -53,6 +53,33 @@ TEST(RenderOptions, AcceptsEveryForm) {
   EXPECT_TRUE(options.overwrite);
 }
 
+TEST(RenderOptions, SlideshowSourcesKeepTheirOrderAndKindsTheirTurn) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"a.png", L"--list", L"more.txt", L"photos", L"--kind", L"dissolve,fade-through-black,2",
+                     L"--hold", L"3.5"},
+                    &options, &error))
+      << error;
+  ASSERT_EQ(options.sources.size(), 3u);
+  EXPECT_EQ(options.sources[0].path, L"a.png");
+  EXPECT_FALSE(options.sources[0].isList);
+  EXPECT_EQ(options.sources[1].path, L"more.txt");
+  EXPECT_TRUE(options.sources[1].isList);
+  EXPECT_EQ(options.sources[2].path, L"photos");
+  EXPECT_EQ(options.kinds, (std::vector<LONG>{CrossDissolve, FadeThroughBlack, Cut}));
+  EXPECT_EQ(options.kind, CrossDissolve) << "a plain transition takes the first";
+  EXPECT_EQ(options.holdSeconds, 3.5);
+  EXPECT_TRUE(options.holdGiven);
+  EXPECT_TRUE(options.fromPath.empty()) << "a list is not a pair";
+
+  ASSERT_TRUE(Parse({L"a.png", L"b.png"}, &options, &error)) << error;
+  EXPECT_EQ(options.fromPath, L"a.png");
+  EXPECT_EQ(options.toPath, L"b.png");
+  EXPECT_EQ(options.holdSeconds, kDefaultHoldSeconds);
+  EXPECT_FALSE(options.holdGiven);
+  EXPECT_EQ(options.kinds, (std::vector<LONG>{kDefaultKind}));
+}
+
 TEST(RenderOptions, KindsByNameAndNumber) {
   const struct {
     const wchar_t* text;
@@ -92,8 +119,6 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop or stretch"},
       {{L"--out", L""}, "--out needs a non-empty path"},
       {{L"--loud"}, "unknown option --loud"},
-      {{L"a.png"}, "only one picture given"},
-      {{L"a.png", L"b.png", L"c.png"}, "too many pictures: 'c.png'"},
       {{L"--start", L"soon"}, "--start 'soon' is not a number of seconds"},
       {{L"--start", L"0.1"}, "--start and --stop render --frames and --sheet only, not an .avi (--out)"},
       {{L"--stop", L"0.5", L"--sheet", L"s.png", L"--out", L"a.avi"}, "--start and --stop render --frames"},
@@ -103,6 +128,12 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
        "--start 0.6 and --stop 0.5 must satisfy"},
       {{L"--duration", L"2", L"--stop", L"2.5"},
        "--start 0 and --stop 2.5 must satisfy 0 <= start <= stop <= the duration (2 s)"},
+      {{L"--kind", L"dissolve,wipe"}, "--kind 'wipe' is not"},
+      {{L"--kind", L"cut,"}, "--kind '' is not"},
+      {{L"--hold", L"ever"}, "--hold 'ever' is not a number of seconds"},
+      {{L"--list"}, "--list needs a value"},
+      {{L"--list", L""}, "--list needs a non-empty path"},
+      {{L"--hold", L"2", L"--start", L"0.5", L"--sheet", L"s.png"}, "--start and --stop render part of one transition"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;

@@ -45,10 +45,12 @@ TemporaryFolder::TemporaryFolder() {
 
 TemporaryFolder::~TemporaryFolder() { DeleteTree(path_); }
 
-std::vector<std::wstring> TemporaryFolder::List() const {
+std::vector<std::wstring> TemporaryFolder::List() const { return ListOf(path_); }
+
+std::vector<std::wstring> TemporaryFolder::ListOf(const std::wstring& folder) {
   std::vector<std::wstring> names;
   WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((path_ + L"\\*").c_str(), &found);
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
   if (search == INVALID_HANDLE_VALUE) return names;
   do {
     const std::wstring name = found.cFileName;

@@ -22,6 +22,7 @@ class TemporaryFolder {
   std::wstring File(const std::wstring& name) const { return path_ + L"\\" + name; }
   // The names of the files in the folder, sorted.
   std::vector<std::wstring> List() const;
+  static std::vector<std::wstring> ListOf(const std::wstring& folder);
 
  private:
   std::wstring path_;

@@ -1,0 +1,183 @@
+// A slideshow rendered by molvane-render with the real filter, read back from the AVI:
+// every frame the picture of its hold or the composition of its transition, in turn,
+// from the first picture to the last; folders and lists as sources; a bad picture
+// refused before anything is written.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "com_support.h"
+#include "text.h"
+#include "tool_run.h"
+
+namespace molvane::testing {
+namespace {
+
+using render::Utf8;
+
+constexpr long long kInterval = 400000;  // --interval 0.04
+constexpr int kFade = 0, kDissolve = 1;
+
+struct Segment {
+  int from, to, kind, frames;
+  long long duration;
+};
+
+// What the show's frames must be: a hold repeats its picture; transition frame j
+// (j = 1, 2, ...) is the composition at media end j * interval.
+std::vector<std::vector<std::uint8_t>> ShowFrames(const std::vector<std::vector<std::uint8_t>>& pictures,
+                                                  const std::vector<Segment>& segments) {
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (const Segment& segment : segments) {
+    for (int j = 1; j <= segment.frames; ++j) {
+      frames.push_back(segment.from == segment.to
+                           ? pictures[segment.from]
+                           : Expected(segment.kind, pictures[segment.from], pictures[segment.to],
+                                      j * kInterval, segment.duration));
+    }
+  }
+  return frames;
+}
+
+class Slideshow : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    CreateDirectoryW(folder_.File(L"photos").c_str(), nullptr);
+    // Written in another order than their names, so name order is what the folder gives.
+    for (int seed : {2, 0, 3, 1}) {
+      const std::wstring path = PicturePath(seed);
+      ASSERT_EQ(EncodePicture(path, GUID_ContainerFormatPng, Picture(seed)), S_OK);
+      pictures_.resize(4);
+      pictures_[seed] = BottomUp(Picture(seed));
+    }
+  }
+  std::wstring PicturePath(int index) const {
+    return folder_.File(L"photos\\picture-" + std::to_wstring(index + 1) + L".png");
+  }
+  std::wstring AllPictures() const {
+    std::wstring arguments;
+    for (int index = 0; index < 4; ++index) arguments += Quoted(PicturePath(index)) + L" ";
+    return arguments;
+  }
+
+  TemporaryFolder folder_;
+  std::vector<std::vector<std::uint8_t>> pictures_;
+};
+
+TEST_F(Slideshow, EveryFrameIsItsSegmentsCompositionOnOneTimeline) {
+  // Holds of 0.12 s (3 frames) and transitions of 0.2 s (5 frames), the kinds in turn:
+  // 4 * 3 + 3 * 5 = 27 frames.
+  const std::wstring avi = folder_.File(L"show.avi"), frames = folder_.File(L"frames");
+  const RunResult run = RunTool(AllPictures() +
+                                    L"--hold 0.12 --duration 0.2 --interval 0.04 "
+                                    L"--kind dissolve,fade-through-black --codec rgb24 --out " +
+                                    Quoted(avi) + L" --frames " + Quoted(frames),
+                                folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("rendered 27 frames: 4 pictures"), std::string::npos) << run.output;
+  const std::vector<Segment> segments = {
+      {0, 0, 0, 3, 0}, {0, 1, kDissolve, 5, 2000000}, {1, 1, 0, 3, 0}, {1, 2, kFade, 5, 2000000},
+      {2, 2, 0, 3, 0}, {2, 3, kDissolve, 5, 2000000}, {3, 3, 0, 3, 0}};
+  const std::vector<std::vector<std::uint8_t>> expected = ShowFrames(pictures_, segments);
+  AviFile file;
+  ASSERT_TRUE(ReadAvi(avi, &file));
+  EXPECT_EQ(file.totalFrames, 27u);
+  EXPECT_EQ(file.length, 27u);
+  EXPECT_EQ(file.microSecondsPerFrame, 40000u);
+  ASSERT_EQ(file.frames.size(), expected.size());
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_TRUE(file.frames[index] == expected[index]) << "frame " << index;
+  }
+  // --frames writes every frame of the show, numbered on its one timeline.
+  std::vector<std::wstring> names = TemporaryFolder::ListOf(frames);
+  ASSERT_EQ(names.size(), 27u);
+  EXPECT_EQ(names.front(), L"frame-0000.png");
+  EXPECT_EQ(names.back(), L"frame-0026.png");
+  render::Bitmap decoded;
+  ASSERT_EQ(DecodePicture(frames + L"\\frame-0013.png", &decoded), S_OK);
+  EXPECT_TRUE(BottomUp(decoded) == expected[13]);
+}
+
+TEST_F(Slideshow, AFolderOrAListGivesThePicturesAndTheSheetAtMost48Frames) {
+  // At 10 ms: 4 * 20 + 3 * 20 = 140 frames, more than a sheet shows.
+  const std::wstring list = folder_.File(L"photos\\list.txt");
+  HANDLE file = CreateFileW(list.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  const char names[] = "picture-1.png\r\npicture-2.png\r\npicture-3.png\r\npicture-4.png\r\n";
+  DWORD written = 0;
+  WriteFile(file, names, sizeof names - 1, &written, nullptr);
+  CloseHandle(file);
+  const std::vector<Segment> segments = {
+      {0, 0, 0, 20, 0}, {0, 1, kFade, 20, 2000000}, {1, 1, 0, 20, 0}, {1, 2, kFade, 20, 2000000},
+      {2, 2, 0, 20, 0}, {2, 3, kFade, 20, 2000000}, {3, 3, 0, 20, 0}};
+  const struct {
+    const char* name;
+    std::wstring source;
+  } sources[] = {{"folder", Quoted(Slashed(folder_.File(L"photos")))}, {"list", L"--list " + Quoted(list)}};
+  for (const auto& source : sources) {
+    SCOPED_TRACE(source.name);
+    const std::wstring avi = folder_.File(L"show.avi"), sheet = folder_.File(L"sheet.png");
+    const RunResult run = RunTool(source.source +
+                                      L" --hold 0.2 --duration 0.2 --interval 0.01 --kind "
+                                      L"fade-through-black --codec rgb24 --out " +
+                                      Quoted(avi) + L" --sheet " + Quoted(sheet),
+                                  folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    AviFile read;
+    ASSERT_TRUE(ReadAvi(avi, &read));
+    ASSERT_EQ(read.frames.size(), 140u);
+    // Frames of the 10 ms show against the same compositions at that interval.
+    int index = 0;
+    for (const Segment& segment : segments) {
+      for (int j = 1; j <= segment.frames; ++j, ++index) {
+        const std::vector<std::uint8_t> wanted =
+            segment.from == segment.to ? pictures_[segment.from]
+                                       : Expected(segment.kind, pictures_[segment.from],
+                                                  pictures_[segment.to], j * 100000LL, segment.duration);
+        ASSERT_TRUE(read.frames[index] == wanted) << "frame " << index;
+      }
+    }
+    render::Bitmap decoded;
+    ASSERT_EQ(DecodePicture(sheet, &decoded), S_OK);
+    EXPECT_EQ(decoded.width, 6 * (160 + 6) + 6);
+    EXPECT_EQ(decoded.height, 8 * (120 + 20 + 6) + 6) << "48 cells in rows of 6";
+    DeleteFileW(avi.c_str());
+    DeleteFileW(sheet.c_str());
+  }
+}
+
+TEST_F(Slideshow, AnUnreadablePictureStopsTheShowBeforeAnythingIsWritten) {
+  const std::wstring text = folder_.File(L"notes.png");
+  HANDLE file = CreateFileW(text.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, "hello", 5, &written, nullptr);
+  CloseHandle(file);
+  const std::wstring avi = folder_.File(L"show.avi"), sheet = folder_.File(L"sheet.png"),
+                     frames = folder_.File(L"frames");
+  const std::wstring outputs =
+      L" --out " + Quoted(avi) + L" --sheet " + Quoted(sheet) + L" --frames " + Quoted(frames);
+  const struct {
+    std::wstring middle;
+    std::string message;
+  } cases[] = {
+      {Quoted(folder_.File(L"missing.png")), Utf8(folder_.File(L"missing.png")) + "' does not exist"},
+      {Quoted(text), "notes.png' is not in a format Windows can decode"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.message);
+    const RunResult run =
+        RunTool(Quoted(PicturePath(0)) + L" " + Quoted(PicturePath(1)) + L" " + entry.middle + L" " +
+                    Quoted(PicturePath(2)) + L" " + Quoted(PicturePath(3)) + outputs,
+                folder_);
+    EXPECT_EQ(run.exitCode, 1u) << run.output;
+    EXPECT_EQ(run.output.find("molvane-render: "), 0u) << run.output;
+    EXPECT_NE(run.output.find(entry.message), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    for (const std::wstring& output : {avi, avi + L".partial", sheet, sheet + L".partial", frames}) {
+      EXPECT_FALSE(FileExists(output)) << Utf8(output);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace molvane::testing
