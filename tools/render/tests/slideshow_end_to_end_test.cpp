@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "text.h"
 #include "tool_run.h"
 
