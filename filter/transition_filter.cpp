@@ -26,8 +26,8 @@ TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
     : CSource(nullptr, outer, CLSID_Molvane), positionObject(nullptr) {
   CAutoLock lock(&m_cStateLock);
 
-  m_paStreams = AllocationShouldFail(AllocationSite::StreamTable) ? nullptr
-                                                                   : new (std::nothrow) CSourceStream*[1]{};
+  m_paStreams =
+      AllocationShouldFail(AllocationSite::StreamTable) ? nullptr : new (std::nothrow) CSourceStream* [1] {};
   if (!m_paStreams) {
     *result = E_OUTOFMEMORY;
     return;
@@ -68,6 +68,7 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
   if (!object) return E_POINTER;
   *object = nullptr;
   if (iid == IID_ITransitionControl) return GetInterface(static_cast<ITransitionControl*>(this), object);
+  if (iid == IID_ITransitionFormat) return GetInterface(static_cast<ITransitionFormat*>(this), object);
   if (iid == IID_IMediaPosition) {
     if (!positionObject) return E_NOINTERFACE;
     return positionObject->NonDelegatingQueryInterface(iid, object);
