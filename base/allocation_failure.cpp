@@ -5,7 +5,7 @@
 namespace molvane {
 namespace {
 
-constexpr int kSiteCount = static_cast<int>(AllocationSite::BlackFrame) + 1;
+constexpr int kSiteCount = static_cast<int>(AllocationSite::StreamRegistration) + 1;
 // Per site, how many allocations from now the armed failure is: 1 the next, 0 none.
 volatile LONG armedSites[kSiteCount] = {};
 

@@ -14,7 +14,6 @@ enum class AllocationSite {
   FormatBlock,
   ClassFactory,
   StreamRegistration,  // the new stream table that CSource::AddPin builds
-  BlackFrame,          // the zero frame of a new frame format, which absent images read as
 };
 
 // True when the test has armed this site: the caller then behaves as if its

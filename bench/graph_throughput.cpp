@@ -156,7 +156,8 @@ double KernelSecondsPerFrame(molvane::ComposeRoutine routine) {
   for (int pass = 0; pass < 5; ++pass) {
     const Clock::time_point start = Clock::now();
     for (int frame = 0; frame < 500; ++frame) {
-      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, out.data());
+      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, out.data(), 0,
+              out.size());
     }
     best = std::min(best, SecondsSince(start) / 500);
   }
@@ -270,7 +271,7 @@ void TimePlatformCalls() {
     {
       Stopwatch watch(&dissolveInLoop);
       molvane::ComposeCrossDissolve(table, {FromImage().data(), ToImage().data()},
-                                    (frame % 100) / 100.0 + 0.005, buffer);
+                                    (frame % 100) / 100.0 + 0.005, buffer, 0, molvane::kFrameBytes);
     }
     sample->Release();
   }

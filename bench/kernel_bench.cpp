@@ -77,10 +77,12 @@ double ProgressOf(int percent) { return (percent + 0.5) / 100.0; }
 void RegisterAll() {
   static const BlendTable table;
   Register("CrossDissolve/table", [](Frames& f) {
-    reference::ComposeCrossDissolve(table, {f.from, f.to}, ProgressOf(kDissolvePercent), f.out);
+    reference::ComposeCrossDissolve(table, {f.from, f.to}, ProgressOf(kDissolvePercent), f.out, 0,
+                                    kFrameBytes);
   });
   Register("FadeThroughBlack/table", [](Frames& f) {
-    reference::ComposeFadeThroughBlack(table, {f.from, f.to}, ProgressOf(kFadePercent), f.out);
+    reference::ComposeFadeThroughBlack(table, {f.from, f.to}, ProgressOf(kFadePercent), f.out, 0,
+                                       kFrameBytes);
   });
   const vector::KernelSets supported = vector::SupportedKernels();
   for (int set = 1; set < supported.count; ++set) {  // the portable set is not a vector path
@@ -100,7 +102,7 @@ void RegisterAll() {
   }
   Register("memcpy", [](Frames& f) { std::memcpy(f.out, f.from, kFrameBytes); });
   Register("ComposeCrossDissolve", [](Frames& f) {
-    ComposeCrossDissolve(table, {f.from, f.to}, ProgressOf(kDissolvePercent), f.out);
+    ComposeCrossDissolve(table, {f.from, f.to}, ProgressOf(kDissolvePercent), f.out, 0, kFrameBytes);
   });
 }
 

@@ -94,9 +94,9 @@ void FuzzFrame(FuzzedDataProvider& input) {
   const FrameImages images = {hasFrom ? frame.from.data() : nullptr, hasTo ? frame.to.data() : nullptr};
   std::memset(frame.fast.data(), kUntouched, kFrameBytes);
   std::memset(frame.slow.data(), kUntouched, kFrameBytes);
-  ComposeFrame(kind, frame.table, images, progress, frame.fast.data());
+  ComposeFrame(kind, frame.table, images, progress, frame.fast.data(), 0, kFrameBytes);
   if (ComposeRoutine routine = reference::ComposeRoutineFor(kind)) {
-    routine(frame.table, images, progress, frame.slow.data());
+    routine(frame.table, images, progress, frame.slow.data(), 0, kFrameBytes);
   }
   Check(frame.fast == frame.slow, "vector path differs from the table path");
   if (TransitionKindName(kind) == nullptr) {

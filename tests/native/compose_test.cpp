@@ -87,7 +87,7 @@ TEST(Percent, FramesOfOneSecondAtTenMillisecondsFollowTheFrameNumberButThree) {
 // to the same values.
 struct Path {
   const char* name;
-  ComposeRoutine (*routineFor)(std::int32_t kind);
+  ComposeRoutine (*routineFor)(std::int32_t kind, BlendPrecision precision);
 };
 void PrintTo(const Path& path, std::ostream* os) { *os << path.name; }
 
@@ -96,8 +96,8 @@ class Composition : public testing::TestWithParam<Path> {
   // Composes into a frame that starts as a pattern, so that an unwritten byte shows.
   Frame Compose(std::int32_t kind, const std::uint8_t* from, const std::uint8_t* to, double progress) const {
     Frame out = Filled(0xA5);
-    if (ComposeRoutine routine = GetParam().routineFor(kind))
-      routine(table_, {from, to}, progress, out.data());
+    if (ComposeRoutine routine = GetParam().routineFor(kind, BlendPrecision::WholePercent))
+      routine(table_, {from, to}, progress, out.data(), 0, out.size());
     return out;
   }
 
@@ -190,7 +190,7 @@ TEST_P(Composition, WorksByteByByte) {
 TEST_P(Composition, UnknownKindsLeaveTheBufferAsItWas) {
   const Frame from = Filled(17), to = Filled(230);
   for (std::int32_t kind : {4, -1, 7, INT_MIN, INT_MAX}) {
-    EXPECT_EQ(GetParam().routineFor(kind), nullptr) << kind;
+    EXPECT_EQ(GetParam().routineFor(kind, BlendPrecision::WholePercent), nullptr) << kind;
     EXPECT_EQ(Compose(kind, from.data(), to.data(), 0.5), Filled(0xA5)) << kind;
   }
 }
@@ -215,9 +215,9 @@ TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
   const BlendTable table;
   const Frame from = Filled(100), to = Filled(200);
   Frame out = Filled(0xA5);
-  ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), out.data());
+  ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), out.data(), 0, out.size());
   EXPECT_EQ(out, Filled(130));
-  ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), out.data());
+  ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), out.data(), 0, out.size());
   EXPECT_EQ(out, Filled(130));
 }
 

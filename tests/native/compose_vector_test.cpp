@@ -143,8 +143,8 @@ TEST(ComposeRoutines, MatchTheTablePathOnWholeFrames) {
   for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
     for (const FrameImages& images : imageSets) {
       for (double progress : progresses) {
-        ComposeRoutineFor(kind)(blendTable, images, progress, fast.data());
-        reference::ComposeRoutineFor(kind)(blendTable, images, progress, table.data());
+        ComposeRoutineFor(kind)(blendTable, images, progress, fast.data(), 0, kFrameBytes);
+        reference::ComposeRoutineFor(kind)(blendTable, images, progress, table.data(), 0, kFrameBytes);
         ASSERT_EQ(fast, table) << TransitionKindName(kind) << " at " << progress << ", from "
                                << (images.from ? "set" : "absent") << ", to "
                                << (images.to ? "set" : "absent");

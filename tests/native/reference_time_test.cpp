@@ -14,8 +14,8 @@ TEST(SecondsToReferenceTime, TruncatesTowardZero) {
     ReferenceTime expected;
   };
   const Case cases[] = {
-      {2.5, 25000000},   {1.23456789, 12345678}, {0.00000005, 0}, {-0.00000015, -1},
-      {0.0, 0},          {-0.5, -5000000},       {0.04, 400000},  {1.0, kUnitsPerSecond},
+      {2.5, 25000000}, {1.23456789, 12345678}, {0.00000005, 0}, {-0.00000015, -1},
+      {0.0, 0},        {-0.5, -5000000},       {0.04, 400000},  {1.0, kUnitsPerSecond},
   };
   for (const Case& c : cases) EXPECT_EQ(SecondsToReferenceTime(c.seconds), c.expected) << c.seconds;
 }

@@ -42,30 +42,46 @@ int Percent(double progress) {
   return static_cast<int>(scaled);
 }
 
-const std::uint8_t* ImageOrBlack(const std::uint8_t* image) {
-  static std::uint8_t blackFrame[kFrameBytes];  // zero-initialised, never written
-  return image != nullptr ? image : blackFrame;
+int SmoothWeight(double progress) {
+  double clamped = progress;
+  if (!(clamped >= 0.0)) {
+    clamped = 0.0;
+  } else if (clamped > 1.0) {
+    clamped = 1.0;
+  }
+  // Stored as a double before the truncation, as in Percent; the product by 1024
+  // is exact at any precision, so x87 and SSE agree anyway.
+  volatile double scaled = clamped * kSmoothWeightSteps;
+  return static_cast<int>(scaled);
 }
 
-void ComposeCut(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out) {
+void ComposeCut(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out,
+                std::size_t begin, std::size_t end) {
   // Not-a-number fails the comparison and shows the first image.
   const std::uint8_t* shown = progress >= 0.5 ? images.to : images.from;
-  std::memcpy(out, ImageOrBlack(shown), kFrameBytes);
+  if (shown) {
+    std::memcpy(out + begin, shown + begin, end - begin);
+  } else {
+    std::memset(out + begin, 0, end - begin);
+  }
 }
 
-void ComposeBlack(const BlendTable&, const FrameImages&, double, std::uint8_t* out) {
-  std::memset(out, 0, kFrameBytes);
+void ComposeBlack(const BlendTable&, const FrameImages&, double, std::uint8_t* out, std::size_t begin,
+                  std::size_t end) {
+  std::memset(out + begin, 0, end - begin);
 }
 
 namespace {
 
 constexpr int kHalfway = 50;
+constexpr int kSmoothHalfway = kSmoothWeightSteps / 2;
 
 // The fade uses the row falling by two per percent from 100 to 2 over the first
-// half, 0 at the midpoint, rising again to 100; and the image of its half.
+// half, 0 at the midpoint, rising again to 100; and the image of its half. The
+// smooth fade does the same with weights out of 1024.
 struct FadeStep {
   int row;
-  const std::uint8_t* image;
+  const std::uint8_t* image;  // null: black
 };
 
 FadeStep FadeStepAt(int percent, const FrameImages& images) {
@@ -73,64 +89,135 @@ FadeStep FadeStepAt(int percent, const FrameImages& images) {
   return {2 * percent - 100, images.to};
 }
 
+FadeStep SmoothFadeStepAt(int weight, const FrameImages& images) {
+  if (weight < kSmoothHalfway) return {kSmoothWeightSteps - 2 * weight, images.from};
+  return {2 * weight - kSmoothWeightSteps, images.to};
+}
+
 ComposeRoutine RoutineOfKind(const ComposeRoutine (&routines)[kTransitionKindCount], std::int32_t kind) {
   if (kind < 0 || kind >= kTransitionKindCount) return nullptr;
   return routines[kind];
 }
+
+// A byte of an image that may be absent.
+std::uint8_t ByteOf(const std::uint8_t* image, std::size_t i) { return image ? image[i] : 0; }
 
 }  // namespace
 
 namespace reference {
 
 void ComposeFadeThroughBlack(const BlendTable& table, const FrameImages& images, double progress,
-                             std::uint8_t* out) {
+                             std::uint8_t* out, std::size_t begin, std::size_t end) {
   const FadeStep step = FadeStepAt(Percent(progress), images);
   const std::int32_t* row = table.Row(step.row);
-  const std::uint8_t* image = ImageOrBlack(step.image);
-  for (std::size_t i = 0; i < kFrameBytes; ++i) out[i] = static_cast<std::uint8_t>(row[image[i]]);
+  for (std::size_t i = begin; i < end; ++i) out[i] = static_cast<std::uint8_t>(row[ByteOf(step.image, i)]);
 }
 
 void ComposeCrossDissolve(const BlendTable& table, const FrameImages& images, double progress,
-                          std::uint8_t* out) {
+                          std::uint8_t* out, std::size_t begin, std::size_t end) {
   const int percent = Percent(progress);
   const std::int32_t* toRow = table.Row(percent);
   const std::int32_t* fromRow = table.Row(100 - percent);
-  const std::uint8_t* to = ImageOrBlack(images.to);
-  const std::uint8_t* from = ImageOrBlack(images.from);
-  for (std::size_t i = 0; i < kFrameBytes; ++i) {
-    out[i] = static_cast<std::uint8_t>(toRow[to[i]] + fromRow[from[i]]);
+  for (std::size_t i = begin; i < end; ++i) {
+    out[i] = static_cast<std::uint8_t>(toRow[ByteOf(images.to, i)] + fromRow[ByteOf(images.from, i)]);
   }
 }
 
-ComposeRoutine ComposeRoutineFor(std::int32_t kind) {
-  static const ComposeRoutine routines[kTransitionKindCount] = {ComposeFadeThroughBlack, ComposeCrossDissolve,
-                                                                ComposeCut, ComposeBlack};
-  return RoutineOfKind(routines, kind);
+void ComposeSmoothFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress,
+                                   std::uint8_t* out, std::size_t begin, std::size_t end) {
+  const FadeStep step = SmoothFadeStepAt(SmoothWeight(progress), images);
+  for (std::size_t i = begin; i < end; ++i) {
+    out[i] =
+        static_cast<std::uint8_t>((ByteOf(step.image, i) * step.row + kSmoothHalfway) / kSmoothWeightSteps);
+  }
+}
+
+void ComposeSmoothCrossDissolve(const BlendTable&, const FrameImages& images, double progress,
+                                std::uint8_t* out, std::size_t begin, std::size_t end) {
+  const int weight = SmoothWeight(progress);
+  for (std::size_t i = begin; i < end; ++i) {
+    const int sum = ByteOf(images.from, i) * (kSmoothWeightSteps - weight) + ByteOf(images.to, i) * weight;
+    out[i] = static_cast<std::uint8_t>((sum + kSmoothHalfway) / kSmoothWeightSteps);
+  }
+}
+
+ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision) {
+  static const ComposeRoutine percentRoutines[kTransitionKindCount] = {
+      ComposeFadeThroughBlack, ComposeCrossDissolve, ComposeCut, ComposeBlack};
+  static const ComposeRoutine smoothRoutines[kTransitionKindCount] = {
+      ComposeSmoothFadeThroughBlack, ComposeSmoothCrossDissolve, ComposeCut, ComposeBlack};
+  return RoutineOfKind(precision == BlendPrecision::Smooth ? smoothRoutines : percentRoutines, kind);
 }
 
 }  // namespace reference
 
 // The vector path ignores the table: the kernels compute its entries exactly.
-void ComposeFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress,
-                             std::uint8_t* out) {
+// An absent image is zero bytes: its term of a dissolve drops out.
+void ComposeFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out,
+                             std::size_t begin, std::size_t end) {
   const FadeStep step = FadeStepAt(Percent(progress), images);
-  vector::ScaleBytes(vector::SelectedKernels(), ImageOrBlack(step.image), step.row, out, kFrameBytes);
+  if (step.image) {
+    vector::ScaleBytes(vector::SelectedKernels(), step.image + begin, step.row, out + begin, end - begin);
+  } else {
+    std::memset(out + begin, 0, end - begin);
+  }
 }
 
-void ComposeCrossDissolve(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out) {
-  vector::BlendBytes(vector::SelectedKernels(), ImageOrBlack(images.to), ImageOrBlack(images.from),
-                     Percent(progress), out, kFrameBytes);
+void ComposeCrossDissolve(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out,
+                          std::size_t begin, std::size_t end) {
+  const vector::Kernels& kernels = vector::SelectedKernels();
+  const int percent = Percent(progress);
+  const std::size_t length = end - begin;
+  if (images.from && images.to) {
+    vector::BlendBytes(kernels, images.to + begin, images.from + begin, percent, out + begin, length);
+  } else if (images.to) {
+    vector::ScaleBytes(kernels, images.to + begin, percent, out + begin, length);
+  } else if (images.from) {
+    vector::ScaleBytes(kernels, images.from + begin, 100 - percent, out + begin, length);
+  } else {
+    std::memset(out + begin, 0, length);
+  }
 }
 
-ComposeRoutine ComposeRoutineFor(std::int32_t kind) {
-  static const ComposeRoutine routines[kTransitionKindCount] = {ComposeFadeThroughBlack, ComposeCrossDissolve,
-                                                                ComposeCut, ComposeBlack};
-  return RoutineOfKind(routines, kind);
+void ComposeSmoothFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress,
+                                   std::uint8_t* out, std::size_t begin, std::size_t end) {
+  const FadeStep step = SmoothFadeStepAt(SmoothWeight(progress), images);
+  if (step.image) {
+    vector::SmoothScaleBytes(vector::SelectedKernels(), step.image + begin, step.row, out + begin,
+                             end - begin);
+  } else {
+    std::memset(out + begin, 0, end - begin);
+  }
+}
+
+void ComposeSmoothCrossDissolve(const BlendTable&, const FrameImages& images, double progress,
+                                std::uint8_t* out, std::size_t begin, std::size_t end) {
+  const vector::Kernels& kernels = vector::SelectedKernels();
+  const int weight = SmoothWeight(progress);
+  const std::size_t length = end - begin;
+  if (images.from && images.to) {
+    vector::SmoothBlendBytes(kernels, images.to + begin, images.from + begin, weight, out + begin, length);
+  } else if (images.to) {
+    vector::SmoothScaleBytes(kernels, images.to + begin, weight, out + begin, length);
+  } else if (images.from) {
+    vector::SmoothScaleBytes(kernels, images.from + begin, kSmoothWeightSteps - weight, out + begin, length);
+  } else {
+    std::memset(out + begin, 0, length);
+  }
+}
+
+ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision) {
+  static const ComposeRoutine percentRoutines[kTransitionKindCount] = {
+      ComposeFadeThroughBlack, ComposeCrossDissolve, ComposeCut, ComposeBlack};
+  static const ComposeRoutine smoothRoutines[kTransitionKindCount] = {
+      ComposeSmoothFadeThroughBlack, ComposeSmoothCrossDissolve, ComposeCut, ComposeBlack};
+  return RoutineOfKind(precision == BlendPrecision::Smooth ? smoothRoutines : percentRoutines, kind);
 }
 
 void ComposeFrame(std::int32_t kind, const BlendTable& table, const FrameImages& images, double progress,
-                  std::uint8_t* out) {
-  if (ComposeRoutine routine = ComposeRoutineFor(kind)) routine(table, images, progress, out);
+                  std::uint8_t* out, std::size_t begin, std::size_t end, BlendPrecision precision) {
+  if (ComposeRoutine routine = ComposeRoutineFor(kind, precision))
+    routine(table, images, progress, out, begin, end);
 }
 
 }  // namespace molvane

@@ -9,7 +9,8 @@
 namespace molvane {
 namespace vector {
 
-const Kernels kAvx2Kernels = {"avx2", LaneKernels<Avx2Lanes>::ScaleAll, LaneKernels<Avx2Lanes>::BlendAll};
+const Kernels kAvx2Kernels = {"avx2", LaneKernels<Avx2Lanes>::ScaleAll, LaneKernels<Avx2Lanes>::BlendAll,
+                              LaneKernels<Avx2Lanes>::SmoothScaleAll, LaneKernels<Avx2Lanes>::SmoothBlendAll};
 
 }  // namespace vector
 }  // namespace molvane

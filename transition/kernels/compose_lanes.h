@@ -17,8 +17,10 @@ namespace molvane {
 namespace vector {
 
 // Lanes provides: Vector, kBytes, Load, Store, Broadcast (16-bit), MultiplyHigh
-// (unsigned 16-bit), EvenBytes, OddBytes (each byte in a 16-bit lane), Add (16-bit)
-// and Join (even and odd bytes back into one vector).
+// (unsigned 16-bit), MultiplyRound (signed 16-bit x * y, plus 2^14, shifted right
+// by 15: exact for |x| <= 255 and 0 <= y < 2^15), EvenBytes, OddBytes (each byte in
+// a 16-bit lane), Add, Subtract (16-bit) and Join (even and odd bytes back into
+// one vector).
 template <typename Lanes>
 struct LaneKernels {
   using Vector = typename Lanes::Vector;
@@ -35,6 +37,24 @@ struct LaneKernels {
                                    Lanes::MultiplyHigh(Lanes::EvenBytes(from), fromMultiplier));
     const Vector odd = Lanes::Add(Lanes::MultiplyHigh(Lanes::OddBytes(to), toMultiplier),
                                   Lanes::MultiplyHigh(Lanes::OddBytes(from), fromMultiplier));
+    return Lanes::Join(even, odd);
+  }
+
+  // round(bytes * weight / 1024) with multiplier = 32 * weight: (32 w v + 2^14) >> 15
+  // is (w v + 512) >> 10.
+  static Vector SmoothScale(Vector bytes, Vector multiplier) {
+    return Lanes::Join(Lanes::MultiplyRound(Lanes::EvenBytes(bytes), multiplier),
+                       Lanes::MultiplyRound(Lanes::OddBytes(bytes), multiplier));
+  }
+
+  // from + round((to - from) * weight / 1024): the difference is signed, the sum
+  // lies between from and to, so it stays within its lane's low byte.
+  static Vector SmoothBlend(Vector to, Vector from, Vector multiplier) {
+    const Vector evenFrom = Lanes::EvenBytes(from), oddFrom = Lanes::OddBytes(from);
+    const Vector even = Lanes::Add(
+        evenFrom, Lanes::MultiplyRound(Lanes::Subtract(Lanes::EvenBytes(to), evenFrom), multiplier));
+    const Vector odd =
+        Lanes::Add(oddFrom, Lanes::MultiplyRound(Lanes::Subtract(Lanes::OddBytes(to), oddFrom), multiplier));
     return Lanes::Join(even, odd);
   }
 
@@ -62,6 +82,26 @@ struct LaneKernels {
       out[i] = static_cast<std::uint8_t>(MultiplyHigh(to[i], toMultiplier) +
                                          MultiplyHigh(from[i], fromMultiplier));
     }
+  }
+
+  static void SmoothScaleAll(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                             std::uint16_t weight) {
+    const Vector multipliers = Lanes::Broadcast(static_cast<std::uint16_t>(32 * weight));
+    std::size_t i = 0;
+    for (; i + kBytes <= length; i += kBytes) {
+      Lanes::Store(out + i, SmoothScale(Lanes::Load(in + i), multipliers));
+    }
+    for (; i < length; ++i) out[i] = SmoothScaleByte(in[i], weight);
+  }
+
+  static void SmoothBlendAll(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                             std::size_t length, std::uint16_t weight) {
+    const Vector multipliers = Lanes::Broadcast(static_cast<std::uint16_t>(32 * weight));
+    std::size_t i = 0;
+    for (; i + kBytes <= length; i += kBytes) {
+      Lanes::Store(out + i, SmoothBlend(Lanes::Load(to + i), Lanes::Load(from + i), multipliers));
+    }
+    for (; i < length; ++i) out[i] = SmoothBlendByte(from[i], to[i], weight);
   }
 };
 

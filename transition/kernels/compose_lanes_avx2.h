@@ -25,9 +25,11 @@ struct Avx2Lanes {
   }
   static Vector Broadcast(std::uint16_t value) { return _mm256_set1_epi16(static_cast<short>(value)); }
   static Vector MultiplyHigh(Vector a, Vector b) { return _mm256_mulhi_epu16(a, b); }
+  static Vector MultiplyRound(Vector a, Vector b) { return _mm256_mulhrs_epi16(a, b); }
   static Vector EvenBytes(Vector bytes) { return _mm256_and_si256(bytes, _mm256_set1_epi16(0x00FF)); }
   static Vector OddBytes(Vector bytes) { return _mm256_srli_epi16(bytes, 8); }
   static Vector Add(Vector a, Vector b) { return _mm256_add_epi16(a, b); }
+  static Vector Subtract(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
   static Vector Join(Vector even, Vector odd) { return Or(even, _mm256_slli_epi16(odd, 8)); }
 };

@@ -25,9 +25,16 @@ struct Sse2Lanes {
   }
   static Vector Broadcast(std::uint16_t value) { return _mm_set1_epi16(static_cast<short>(value)); }
   static Vector MultiplyHigh(Vector a, Vector b) { return _mm_mulhi_epu16(a, b); }
+  // SSE2 has no rounding multiply: the product of 2a and b gives its high half,
+  // and bit 15 of its low half is the bit the rounding adds.
+  static Vector MultiplyRound(Vector a, Vector b) {
+    const Vector doubled = _mm_add_epi16(a, a);
+    return _mm_add_epi16(_mm_mulhi_epi16(doubled, b), _mm_srli_epi16(_mm_mullo_epi16(doubled, b), 15));
+  }
   static Vector EvenBytes(Vector bytes) { return _mm_and_si128(bytes, _mm_set1_epi16(0x00FF)); }
   static Vector OddBytes(Vector bytes) { return _mm_srli_epi16(bytes, 8); }
   static Vector Add(Vector a, Vector b) { return _mm_add_epi16(a, b); }
+  static Vector Subtract(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector Join(Vector even, Vector odd) { return Or(even, _mm_slli_epi16(odd, 8)); }
 };

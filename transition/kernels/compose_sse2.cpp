@@ -6,7 +6,8 @@
 namespace molvane {
 namespace vector {
 
-const Kernels kSse2Kernels = {"sse2", LaneKernels<Sse2Lanes>::ScaleAll, LaneKernels<Sse2Lanes>::BlendAll};
+const Kernels kSse2Kernels = {"sse2", LaneKernels<Sse2Lanes>::ScaleAll, LaneKernels<Sse2Lanes>::BlendAll,
+                              LaneKernels<Sse2Lanes>::SmoothScaleAll, LaneKernels<Sse2Lanes>::SmoothBlendAll};
 
 }  // namespace vector
 }  // namespace molvane

@@ -20,9 +20,20 @@ void BlendPortable(const std::uint8_t* to, const std::uint8_t* from, std::uint8_
   }
 }
 
+void SmoothScalePortable(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                         std::uint16_t weight) {
+  for (std::size_t i = 0; i < length; ++i) out[i] = SmoothScaleByte(in[i], weight);
+}
+
+void SmoothBlendPortable(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                         std::size_t length, std::uint16_t weight) {
+  for (std::size_t i = 0; i < length; ++i) out[i] = SmoothBlendByte(from[i], to[i], weight);
+}
+
 }  // namespace
 
-const Kernels kPortableKernels = {"portable", ScalePortable, BlendPortable};
+const Kernels kPortableKernels = {"portable", ScalePortable, BlendPortable, SmoothScalePortable,
+                                  SmoothBlendPortable};
 
 KernelSets SupportedKernels() {
   KernelSets supported = {{&kPortableKernels}, 1};
@@ -62,6 +73,28 @@ void BlendBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8
     std::memmove(out, to, length);
   } else {
     kernels.blend(to, from, out, length, Multiplier(percent), Multiplier(kFullPercent - percent));
+  }
+}
+
+void SmoothScaleBytes(const Kernels& kernels, const std::uint8_t* in, int weight, std::uint8_t* out,
+                      std::size_t length) {
+  if (weight <= 0) {
+    std::memset(out, 0, length);
+  } else if (weight >= kFullWeight) {
+    std::memmove(out, in, length);
+  } else {
+    kernels.smoothScale(in, out, length, static_cast<std::uint16_t>(weight));
+  }
+}
+
+void SmoothBlendBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8_t* from, int weight,
+                      std::uint8_t* out, std::size_t length) {
+  if (weight <= 0) {
+    std::memmove(out, from, length);
+  } else if (weight >= kFullWeight) {
+    std::memmove(out, to, length);
+  } else {
+    kernels.smoothBlend(to, from, out, length, static_cast<std::uint16_t>(weight));
   }
 }
 

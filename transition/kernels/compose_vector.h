@@ -2,8 +2,11 @@
 // (remainder dropped) with one 16-bit multiply-high per byte instead of a table
 // lookup. For every v <= 255 and 1 <= p <= 99, floor(v * p / 100) equals
 // (v * M) >> 16 with M = ceil(65536 * p / 100); p = 0 is a fill with zero and
-// p = 100 a copy. Each instruction set has its own translation unit, compiled for
-// it alone; the widest one the processor runs is chosen once, on first use.
+// p = 100 a copy. The smooth kernels compute a + round((b - a) * w / 1024) for
+// weights 1..1023 with a rounding multiply of the signed difference by 32w
+// (w = 0 and 1024 are copies), which equals (a * (1024 - w) + b * w + 512) >> 10. Each instruction set has
+// its own translation unit, compiled for it alone; the widest one the processor runs is chosen once, on first
+// use.
 //
 // This header is included by those translation units, so it holds declarations
 // and internal-linkage helpers only: an inline function with external linkage
@@ -36,10 +39,32 @@ using ScaleKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::siz
 using BlendKernel = void (*)(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
                              std::size_t length, std::uint16_t toMultiplier, std::uint16_t fromMultiplier);
 
+// The smooth blend's weight steps and its exact bytes, as the kernels must give them.
+constexpr int kFullWeight = 1024;
+
+// (value * weight + 512) >> 10: value * weight / 1024 rounded to nearest, ties up.
+static constexpr std::uint8_t SmoothScaleByte(std::uint8_t value, int weight) {
+  return static_cast<std::uint8_t>((value * weight + kFullWeight / 2) / kFullWeight);
+}
+// (from * (1024 - weight) + to * weight + 512) >> 10, for weight 0..1024.
+static constexpr std::uint8_t SmoothBlendByte(std::uint8_t from, std::uint8_t to, int weight) {
+  return static_cast<std::uint8_t>((from * (kFullWeight - weight) + to * weight + kFullWeight / 2) /
+                                   kFullWeight);
+}
+
+// out[i] = SmoothScaleByte(in[i], weight), for weight 1..1023.
+using SmoothScaleKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, std::size_t length,
+                                   std::uint16_t weight);
+// out[i] = SmoothBlendByte(from[i], to[i], weight), for weight 1..1023.
+using SmoothBlendKernel = void (*)(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                                   std::size_t length, std::uint16_t weight);
+
 struct Kernels {
   const char* name;
   ScaleKernel scale;
   BlendKernel blend;
+  SmoothScaleKernel smoothScale;
+  SmoothBlendKernel smoothBlend;
 };
 
 extern const Kernels kPortableKernels;  // plain C++, for processors without SSE2
@@ -67,6 +92,13 @@ void ScaleBytes(const Kernels& kernels, const std::uint8_t* in, int percent, std
 // truncated on its own, for percent 0..100.
 void BlendBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8_t* from, int percent,
                 std::uint8_t* out, std::size_t length);
+
+// out[i] = SmoothScaleByte(in[i], weight) for weight 0..1024; buffers as ScaleBytes.
+void SmoothScaleBytes(const Kernels& kernels, const std::uint8_t* in, int weight, std::uint8_t* out,
+                      std::size_t length);
+// out[i] = SmoothBlendByte(from[i], to[i], weight) for weight 0..1024.
+void SmoothBlendBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8_t* from, int weight,
+                      std::uint8_t* out, std::size_t length);
 
 }  // namespace vector
 }  // namespace molvane

@@ -13,21 +13,12 @@ using molvane::SaturatingAdd;
 
 namespace {
 
-// The default format's black frame needs no allocation, so a new stream makes none.
-const BYTE kDefaultBlackFrame[molvane::kDefaultFrameFormat.frameBytes] = {};
-
 // A zero-filled buffer of `bytes`, copied from source when there is one. Null when
 // the allocation fails.
 BYTE* CopyImage(AllocationSite site, const BYTE* source, std::size_t bytes) {
   BYTE* image = AllocationShouldFail(site) ? nullptr : static_cast<BYTE*>(std::calloc(bytes, 1));
   if (image && source) std::memcpy(image, source, bytes);
   return image;
-}
-
-BYTE* DefaultBlackFrame() { return const_cast<BYTE*>(kDefaultBlackFrame); }
-
-void FreeBlackFrame(BYTE* frame) {
-  if (frame != kDefaultBlackFrame) std::free(frame);
 }
 
 }  // namespace
@@ -40,7 +31,6 @@ TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWST
       streamTime(0),
       fromImage(nullptr),
       toImage(nullptr),
-      blackFrame(DefaultBlackFrame()),
       smoothBlend(false),
       mediaPosition(0),
       stopTime(kDefaultDuration),
@@ -52,10 +42,7 @@ TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWST
   SelectComposeRoutine();
 }
 
-TransitionStream::~TransitionStream() {
-  ReplaceImages(nullptr, nullptr);
-  FreeBlackFrame(blackFrame);
-}
+TransitionStream::~TransitionStream() { ReplaceImages(nullptr, nullptr); }
 
 // Swaps the new buffers in under the lock, so a frame being composed never loses
 // its images, and frees the old ones once no frame can be reading them.
@@ -83,22 +70,11 @@ HRESULT TransitionStream::SetFrameFormat(std::int32_t width, std::int32_t height
   if (!molvane::IsAllowedFrameFormat(width, height, bitCount)) return E_INVALIDARG;
   const FrameFormat format = molvane::MakeFrameFormat(width, height, bitCount);
   CAutoLock writing(&imagesLock);
-  BYTE* newBlack = format == molvane::kDefaultFrameFormat
-                       ? DefaultBlackFrame()
-                       : CopyImage(AllocationSite::BlackFrame, nullptr, format.frameBytes);
-  if (!newBlack) return E_OUTOFMEMORY;
-  BYTE* oldBlack = newBlack;
-  BYTE *oldFrom = nullptr, *oldTo = nullptr;
   {
     CAutoLock lock(&frameLock);
     frameFormat = format;
-    std::swap(blackFrame, oldBlack);
-    std::swap(fromImage, oldFrom);
-    std::swap(toImage, oldTo);
   }
-  FreeBlackFrame(oldBlack);
-  std::free(oldFrom);
-  std::free(oldTo);
+  ReplaceImages(nullptr, nullptr);
   return S_OK;
 }
 
@@ -145,7 +121,10 @@ HRESULT TransitionStream::SetSmoothBlend(bool smooth) {
   return S_OK;
 }
 
-void TransitionStream::SelectComposeRoutine() { composeRoutine = molvane::ComposeRoutineFor(transitionKind); }
+void TransitionStream::SelectComposeRoutine() {
+  composeRoutine = molvane::ComposeRoutineFor(
+      transitionKind, smoothBlend ? molvane::BlendPrecision::Smooth : molvane::BlendPrecision::WholePercent);
+}
 
 TransitionStream::Position TransitionStream::ReadPosition() {
   CAutoLock lock(&frameLock);
@@ -210,10 +189,9 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   sample->SetDiscontinuity(FALSE);
   sample->SetPreroll(FALSE);
 
-  if (composeRoutine && frameFormat == molvane::kDefaultFrameFormat) {
+  if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
-    composeRoutine(blendTable, {fromImage ? fromImage : blackFrame, toImage ? toImage : blackFrame}, progress,
-                   buffer);
+    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer, 0, frameFormat.frameBytes);
   }
 
   if (mediaStart > stopTime) {

@@ -39,8 +39,7 @@ class TransitionStream : public CSourceStream {
   HRESULT SetSmoothBlend(bool smooth);
 
   // A new frame format, which drops both images (they no longer fit). E_INVALIDARG
-  // for a format outside IsAllowedFrameFormat, E_OUTOFMEMORY when the new black
-  // frame cannot be allocated; either way the old format and images stay. The
+  // for a format outside IsAllowedFrameFormat, with the old format and images kept. The
   // caller holds the filter's state lock and has made sure the filter is stopped
   // and the pin unconnected: the worker is not running.
   HRESULT SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount);
