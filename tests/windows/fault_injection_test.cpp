@@ -62,10 +62,12 @@ struct Filter {
     filter = static_cast<TransitionFilter*>(object);
     filter->QueryInterface(IID_IBaseFilter, base.PutVoid());
     filter->QueryInterface(IID_ITransitionControl, control.PutVoid());
+    filter->QueryInterface(IID_ITransitionFormat, format.PutVoid());
     output = FindPin(base.Get(), PINDIR_OUTPUT);
   }
   ~Filter() {
     output.Reset();
+    format.Reset();
     control.Reset();
     base.Reset();
     static_cast<CUnknown*>(filter)->NonDelegatingRelease();
@@ -75,12 +77,23 @@ struct Filter {
   TransitionFilter* filter;
   ComPtr<IBaseFilter> base;
   ComPtr<ITransitionControl> control;
+  ComPtr<ITransitionFormat> format;
   ComPtr<IPin> output;
 };
 
+// A frame format other than the default, with padded rows, and the larger RGB32 one.
+struct FrameSize {
+  LONG width, height;
+  WORD bitCount;
+};
+constexpr FrameSize kClassicFrame = {320, 240, 24};
+constexpr FrameSize kPaddedFrame = {321, 241, 24};
+constexpr FrameSize kWideFrame = {1920, 1080, 32};
+
 // The filter in a Wine graph beside a Null Renderer, not yet connected.
 struct RendererGraph {
-  RendererGraph() {
+  explicit RendererGraph(FrameSize size = kClassicFrame) {
+    EXPECT_EQ(source.format->SetFrameFormat(size.width, size.height, size.bitCount), S_OK);
     EXPECT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
     EXPECT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
     EXPECT_EQ(graph->AddFilter(source.base.Get(), L"Transition"), S_OK);
@@ -184,11 +197,11 @@ class FaultInjection : public ComTest {
   };
   bool Construct(const Construction& expected);
   bool CreateThroughTheFactory();
-  bool SetImages();
+  bool SetImages(FrameSize size);
   bool OfferTheType();
   bool EnumerateTheType();
   bool StoreTheConnectionType();
-  bool ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*));
+  bool ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*), FrameSize size = kClassicFrame);
   bool ConnectThroughTheGraph();
   bool ReportTheConnectionType();
 
@@ -232,9 +245,11 @@ bool FaultInjection::CreateThroughTheFactory() {
   return faulted;
 }
 
-bool FaultInjection::SetImages() {
+bool FaultInjection::SetImages(FrameSize size) {
   Filter source;
-  const std::vector<BYTE> from = UniformImage(30), to = UniformImage(220);
+  EXPECT_EQ(source.format->SetFrameFormat(size.width, size.height, size.bitCount), S_OK);
+  const size_t bytes = source.Stream()->Format().frameBytes;
+  const std::vector<BYTE> from(bytes, 30), to(bytes, 220);
   Arm();
   const HRESULT result = source.control->SetImages(from.data(), to.data());
   const bool faulted = TakeFault();
@@ -311,8 +326,8 @@ const AM_MEDIA_TYPE* TheOfferedType(TransitionStream* stream) {
   return &offered;
 }
 
-bool FaultInjection::ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*)) {
-  RendererGraph graph;
+bool FaultInjection::ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*), FrameSize size) {
+  RendererGraph graph(size);
   const AM_MEDIA_TYPE* proposal = type(graph.source.Stream());
   Arm();
   const HRESULT result = graph.graph->ConnectDirect(graph.source.output.Get(), graph.input.Get(), proposal);
@@ -402,8 +417,13 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
                      [this] { return CreateThroughTheFactory(); }});
   }
   const Case more[] = {
-      {"setting the images", AllocationSite::FromImage, [this] { return SetImages(); }},
-      {"setting the images", AllocationSite::ToImage, [this] { return SetImages(); }},
+      {"setting the images", AllocationSite::FromImage, [this] { return SetImages(kClassicFrame); }},
+      {"setting the images", AllocationSite::ToImage, [this] { return SetImages(kClassicFrame); }},
+      {"setting images of padded rows", AllocationSite::FromImage,
+       [this] { return SetImages(kPaddedFrame); }},
+      {"setting images of padded rows", AllocationSite::ToImage, [this] { return SetImages(kPaddedFrame); }},
+      {"setting 1080p RGB32 images", AllocationSite::FromImage, [this] { return SetImages(kWideFrame); }},
+      {"setting 1080p RGB32 images", AllocationSite::ToImage, [this] { return SetImages(kWideFrame); }},
       {"offering the media type", AllocationSite::FormatBlock, [this] { return OfferTheType(); }},
       {"enumerating the media type", AllocationSite::FormatBlock, [this] { return EnumerateTheType(); }},
       {"storing the connection type", AllocationSite::FormatBlock,
@@ -413,6 +433,10 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
        [this] { return ConnectDirect(VideoOnly); }},
       {"ConnectDirect with the offered type", AllocationSite::FormatBlock,
        [this] { return ConnectDirect(TheOfferedType); }},
+      {"ConnectDirect at 1080p RGB32", AllocationSite::FormatBlock,
+       [this] { return ConnectDirect(NoType, kWideFrame); }},
+      {"ConnectDirect at padded rows", AllocationSite::FormatBlock,
+       [this] { return ConnectDirect(TheOfferedType, kPaddedFrame); }},
       {"IGraphBuilder::Connect", AllocationSite::FormatBlock, [this] { return ConnectThroughTheGraph(); }},
       {"reporting the connection type", AllocationSite::FormatBlock,
        [this] { return ReportTheConnectionType(); }},
