@@ -1,6 +1,6 @@
 // libFuzzer target on the pure code: the time conversions, and the composition
-// with arbitrary progress bits, kinds, media times and durations, the vector path
-// held to the table path byte for byte, and the byte kernels on buffers of any
+// with arbitrary progress bits, kinds, media times, durations, precisions and byte
+// ranges, the vector path held to the reference path byte for byte, and the byte kernels on buffers of any
 // length and alignment (exactly sized, so that AddressSanitizer sees any byte
 // read or written past the end). Any mismatch aborts, which libFuzzer reports.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "compose.h"
@@ -87,20 +88,29 @@ void FuzzFrame(FuzzedDataProvider& input) {
                                                 : input.ConsumeIntegral<std::int32_t>();
   const double progress = ProgressFrom(input);
   const bool hasFrom = input.ConsumeBool(), hasTo = input.ConsumeBool();
+  const BlendPrecision precision =
+      input.ConsumeBool() ? BlendPrecision::Smooth : BlendPrecision::WholePercent;
+  // Any range of the frame; bytes outside it stay as they were.
+  std::size_t begin = input.ConsumeIntegralInRange<std::size_t>(0, kFrameBytes);
+  std::size_t end = input.ConsumeIntegralInRange<std::size_t>(0, kFrameBytes);
+  if (begin > end) std::swap(begin, end);
 
   const int percent = Percent(progress);
   Check(percent >= 0 && percent <= 100, "percent out of 0..100");
+  const int weight = SmoothWeight(progress);
+  Check(weight >= 0 && weight <= kSmoothWeightSteps, "weight out of 0..1024");
 
   const FrameImages images = {hasFrom ? frame.from.data() : nullptr, hasTo ? frame.to.data() : nullptr};
   std::memset(frame.fast.data(), kUntouched, kFrameBytes);
   std::memset(frame.slow.data(), kUntouched, kFrameBytes);
-  ComposeFrame(kind, frame.table, images, progress, frame.fast.data(), 0, kFrameBytes);
-  if (ComposeRoutine routine = reference::ComposeRoutineFor(kind)) {
-    routine(frame.table, images, progress, frame.slow.data(), 0, kFrameBytes);
+  ComposeFrame(kind, frame.table, images, progress, frame.fast.data(), begin, end, precision);
+  if (ComposeRoutine routine = reference::ComposeRoutineFor(kind, precision)) {
+    routine(frame.table, images, progress, frame.slow.data(), begin, end);
   }
-  Check(frame.fast == frame.slow, "vector path differs from the table path");
-  if (TransitionKindName(kind) == nullptr) {
-    for (std::uint8_t byte : frame.fast) Check(byte == kUntouched, "unknown kind wrote the frame");
+  Check(frame.fast == frame.slow, "vector path differs from the reference path");
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    const bool inside = i >= begin && i < end && TransitionKindName(kind) != nullptr;
+    if (!inside) Check(frame.fast[i] == kUntouched, "a byte outside the range or of an unknown kind written");
   }
 }
 
@@ -109,6 +119,7 @@ void FuzzKernels(FuzzedDataProvider& input) {
   const std::size_t length = input.ConsumeIntegralInRange<std::size_t>(0, kMaxKernelLength);
   const std::size_t offset = input.ConsumeIntegralInRange<std::size_t>(0, 63);
   const int percent = input.ConsumeIntegralInRange<int>(0, 100);
+  const int weight = input.ConsumeIntegralInRange<int>(0, kSmoothWeightSteps);
   const std::uint8_t seed = input.ConsumeIntegral<std::uint8_t>();
 
   // Each buffer ends exactly where the kernel must stop.
@@ -130,6 +141,16 @@ void FuzzKernels(FuzzedDataProvider& input) {
     vector::ScaleBytes(kernels, to.get() + offset, percent, out.get() + 1, length);
     for (std::size_t i = 0; i < length; ++i) {
       Check(out[i + 1] == table.At(percent, to[offset + i]), "scale kernel differs from the table");
+    }
+    vector::SmoothBlendBytes(kernels, to.get() + offset, from.get() + offset, weight, out.get() + 1, length);
+    for (std::size_t i = 0; i < length; ++i) {
+      const int exact = from[offset + i] * (kSmoothWeightSteps - weight) + to[offset + i] * weight;
+      Check(out[i + 1] == (exact + 512) / 1024, "smooth blend kernel differs from the formula");
+    }
+    vector::SmoothScaleBytes(kernels, to.get() + offset, weight, out.get() + 1, length);
+    for (std::size_t i = 0; i < length; ++i) {
+      Check(out[i + 1] == (to[offset + i] * weight + 512) / 1024,
+            "smooth scale kernel differs from the formula");
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "reference_time.h"
@@ -71,6 +72,44 @@ TEST(Percent, ClampsThenTruncatesTheProductInDoublePrecision) {
   for (const Case& c : cases) EXPECT_EQ(Percent(c.progress), c.expected) << c.progress;
 }
 
+TEST(SmoothWeight, ClampsThenTruncatesTheProductBy1024) {
+  struct Case {
+    double progress;
+    int expected;
+  };
+  const Case cases[] = {
+      {0.0, 0},
+      {0.29, 296},
+      {0.5, 512},
+      {1.0, 1024},
+      {std::nextafter(1.0, 0.0), 1023},
+      {kNaN, 0},
+      {-kInfinity, 0},
+      {-0.5, 0},
+      {kInfinity, 1024},
+      {1.5, 1024},
+      {1.0 / 1024, 1},
+      {std::nextafter(1.0 / 1024, 0.0), 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(SmoothWeight(c.progress), c.expected) << c.progress;
+}
+
+// A ten-second dissolve at 25 frames a second: frame n ends at n * 40 ms, so 250
+// frames have 250 different weights, where whole percents give 101 pictures.
+TEST(SmoothWeight, TenSecondsAtTwentyFiveFramesGiveAWeightPerFrame) {
+  const ReferenceTime duration = SecondsToReferenceTime(10.0);
+  const ReferenceTime interval = MillisecondsToReferenceTime(40);
+  std::set<int> weights, percents;
+  for (int frame = 1; frame <= 250; ++frame) {
+    const double progress = static_cast<double>(frame * interval) / static_cast<double>(duration);
+    weights.insert(SmoothWeight(progress));
+    percents.insert(Percent(progress));
+  }
+  EXPECT_EQ(weights.size(), 250u);
+  EXPECT_EQ(*weights.rbegin(), kSmoothWeightSteps);
+  EXPECT_EQ(percents.size(), 101u);  // 0..100
+}
+
 // With a duration of 1 s and 10 ms frames, frame n ends at media time n * 10 ms
 // and its progress is that divided by the duration.
 TEST(Percent, FramesOfOneSecondAtTenMillisecondsFollowTheFrameNumberButThree) {
@@ -94,9 +133,10 @@ void PrintTo(const Path& path, std::ostream* os) { *os << path.name; }
 class Composition : public testing::TestWithParam<Path> {
  protected:
   // Composes into a frame that starts as a pattern, so that an unwritten byte shows.
-  Frame Compose(std::int32_t kind, const std::uint8_t* from, const std::uint8_t* to, double progress) const {
+  Frame Compose(std::int32_t kind, const std::uint8_t* from, const std::uint8_t* to, double progress,
+                BlendPrecision precision = BlendPrecision::WholePercent) const {
     Frame out = Filled(0xA5);
-    if (ComposeRoutine routine = GetParam().routineFor(kind, BlendPrecision::WholePercent))
+    if (ComposeRoutine routine = GetParam().routineFor(kind, precision))
       routine(table_, {from, to}, progress, out.data(), 0, out.size());
     return out;
   }
@@ -192,6 +232,53 @@ TEST_P(Composition, UnknownKindsLeaveTheBufferAsItWas) {
   for (std::int32_t kind : {4, -1, 7, INT_MIN, INT_MAX}) {
     EXPECT_EQ(GetParam().routineFor(kind, BlendPrecision::WholePercent), nullptr) << kind;
     EXPECT_EQ(Compose(kind, from.data(), to.data(), 0.5), Filled(0xA5)) << kind;
+  }
+}
+
+// Weights out of 1024, each byte rounded to nearest with ties up.
+const UniformCase kSmoothCases[] = {
+    {CrossDissolve, 0.3, 100, 200, 130},           // w 307: 130.48
+    {CrossDissolve, 0.5, 0, 1, 1},                 // 0.5 exactly: up
+    {CrossDissolve, 0.5, 1, 0, 1},                 // either way round
+    {CrossDissolve, 0.5, 99, 200, 150},            // 149.5: up
+    {CrossDissolve, 1023.0 / 1024, 0, 255, 255},   // 254.75
+    {CrossDissolve, 1.0 / 1024, 255, 0, 255},      // 254.75
+    {CrossDissolve, 0.4, std::nullopt, 255, 102},  // w 409: 101.86
+    {CrossDissolve, kNaN, 17, 230, 17},
+    {CrossDissolve, 2.0, 17, 230, 230},
+    {FadeThroughBlack, 0.25, 255, 7, 128},  // 255 / 2 = 127.5: up
+    {FadeThroughBlack, 0.75, 7, 255, 128},
+    {FadeThroughBlack, 0.5, 255, 255, 0},
+    {FadeThroughBlack, 511.0 / 1024, 255, 7, 0},  // s 2: 0.498
+    {FadeThroughBlack, 1.0, 17, 230, 230},
+    {FadeThroughBlack, 0.25, std::nullopt, 230, 0},
+    {Cut, 0.5, 17, 230, 230},
+    {Black, 0.3, 17, 230, 0},
+};
+
+TEST_P(Composition, SmoothBlendGivesTheWorkedValues) {
+  for (const UniformCase& c : kSmoothCases) {
+    const Frame from = Filled(c.from.value_or(0)), to = Filled(c.to.value_or(0));
+    const Frame out = Compose(c.kind, c.from ? from.data() : nullptr, c.to ? to.data() : nullptr, c.progress,
+                              BlendPrecision::Smooth);
+    EXPECT_EQ(out, Filled(c.expected)) << TransitionKindName(c.kind) << " at " << c.progress << ": byte 0 is "
+                                       << int{out[0]} << ", expected " << int{c.expected};
+  }
+}
+
+// With whole percents white into white dips to 254; the smooth blend keeps every
+// picture itself on every weight.
+TEST_P(Composition, SmoothDissolveOfAPictureIntoItselfIsThatPicture) {
+  Frame picture(kFrameBytes);
+  for (std::size_t i = 0; i < kFrameBytes; ++i) picture[i] = static_cast<std::uint8_t>(i * 7 + i / 320);
+  const Frame white = Filled(255);
+  for (int weight = 0; weight <= kSmoothWeightSteps; ++weight) {
+    const double progress = static_cast<double>(weight) / kSmoothWeightSteps;
+    ASSERT_EQ(Compose(CrossDissolve, white.data(), white.data(), progress, BlendPrecision::Smooth), white)
+        << "weight " << weight;
+    ASSERT_EQ(Compose(CrossDissolve, picture.data(), picture.data(), progress, BlendPrecision::Smooth),
+              picture)
+        << "weight " << weight;
   }
 }
 

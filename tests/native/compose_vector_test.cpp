@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -72,13 +73,41 @@ TEST_P(Kernels, EqualTheTableForEveryPercentAndEveryPairOfBytes) {
   }
 }
 
+// Every weight 0..1024 and every pair (to, from): 1025 x 65536 bytes per kernel,
+// against the integer formula written out here, and the two properties the
+// rounding exists for: a byte blended with itself stays itself, and a blend lies
+// between its two bytes.
+TEST_P(Kernels, SmoothEqualTheScalarFormulaForEveryWeightAndEveryPairOfBytes) {
+  Bytes to(65536), from(65536), out(65536);
+  for (std::size_t i = 0; i < to.size(); ++i) {
+    to[i] = static_cast<std::uint8_t>(i);
+    from[i] = static_cast<std::uint8_t>(i >> 8);
+  }
+  for (int weight = 0; weight <= 1024; ++weight) {
+    vector::SmoothBlendBytes(kernels(), to.data(), from.data(), weight, out.data(), out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const int expected = (from[i] * (1024 - weight) + to[i] * weight + 512) >> 10;
+      ASSERT_EQ(out[i], expected) << "smooth blend at " << weight << " of to " << int{to[i]} << ", from "
+                                  << int{from[i]};
+      ASSERT_TRUE(out[i] >= std::min(to[i], from[i]) && out[i] <= std::max(to[i], from[i]));
+      if (to[i] == from[i]) {
+        ASSERT_EQ(out[i], to[i]) << "at " << weight;
+      }
+    }
+    vector::SmoothScaleBytes(kernels(), to.data(), weight, out.data(), out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      ASSERT_EQ(out[i], (to[i] * weight + 512) >> 10) << "smooth scale at " << weight << " of " << int{to[i]};
+    }
+  }
+}
+
 // Random lengths (odd ones and those shorter than a vector included) and start
 // offsets; the bytes around the output must stay untouched.
 TEST_P(Kernels, EqualTheTableOnMisalignedBuffersOfAnyLength) {
   constexpr std::size_t kMaxLength = 700, kMaxOffset = 63, kGuard = 64;
   constexpr std::uint8_t kGuardByte = 0x5A;
   std::mt19937 random(20240607);
-  std::uniform_int_distribution<int> byte(0, 255), percentOf(0, 100);
+  std::uniform_int_distribution<int> byte(0, 255), percentOf(0, 100), weightOf(0, 1024);
   std::uniform_int_distribution<std::size_t> lengthOf(0, kMaxLength), offsetOf(0, kMaxOffset);
   Bytes to(kMaxLength + kMaxOffset), from(kMaxLength + kMaxOffset);
   for (int trial = 0; trial < 3000; ++trial) {
@@ -87,20 +116,25 @@ TEST_P(Kernels, EqualTheTableOnMisalignedBuffersOfAnyLength) {
     const std::size_t length = trial < 64 ? trial : lengthOf(random);
     const std::size_t toOffset = offsetOf(random), fromOffset = offsetOf(random),
                       outOffset = offsetOf(random);
-    const int percent = percentOf(random);
-    const bool blend = trial % 2 == 0;
+    const int percent = percentOf(random), weight = weightOf(random);
+    const bool blend = trial % 2 == 0, smooth = trial % 4 >= 2;
     Bytes out(kGuard + kMaxOffset + kMaxLength + kGuard, kGuardByte);
     std::uint8_t* const target = out.data() + kGuard + outOffset;
-    if (blend) {
+    if (smooth && blend) {
+      vector::SmoothBlendBytes(kernels(), &to[toOffset], &from[fromOffset], weight, target, length);
+    } else if (smooth) {
+      vector::SmoothScaleBytes(kernels(), &to[toOffset], weight, target, length);
+    } else if (blend) {
       vector::BlendBytes(kernels(), &to[toOffset], &from[fromOffset], percent, target, length);
     } else {
       vector::ScaleBytes(kernels(), &to[toOffset], percent, target, length);
     }
     for (std::size_t i = 0; i < length; ++i) {
-      const int expected =
-          table_.At(percent, to[toOffset + i]) + (blend ? table_.At(100 - percent, from[fromOffset + i]) : 0);
-      ASSERT_EQ(target[i], expected) << (blend ? "blend" : "scale") << " trial " << trial << " byte " << i
-                                     << " of " << length << " at " << percent;
+      const int fromByte = blend ? from[fromOffset + i] : 0;
+      const int expected = smooth ? vector::SmoothBlendByte(fromByte, to[toOffset + i], weight)
+                                  : table_.At(percent, to[toOffset + i]) + table_.At(100 - percent, fromByte);
+      ASSERT_EQ(target[i], expected) << (blend ? "blend" : "scale") << (smooth ? " smooth" : "") << " trial "
+                                     << trial << " byte " << i << " of " << length;
     }
     for (std::size_t i = 0; i < out.size(); ++i) {
       const bool outside = &out[i] < target || &out[i] >= target + length;
@@ -116,38 +150,85 @@ INSTANTIATE_TEST_SUITE_P(Supported, Kernels, testing::ValuesIn(Supported()),
                            return std::string(info.param->name);
                          });
 
-// The production routines against the table routines on whole frames of random
-// bytes, for every percent and the edges of the progress, with and without images.
-TEST(ComposeRoutines, MatchTheTablePathOnWholeFrames) {
+// The production routines against the reference routines on whole frames of
+// random bytes, at both precisions, for every percent, a spread of weights and
+// the edges of the progress, with and without images.
+TEST(ComposeRoutines, MatchTheReferencePathOnWholeFrames) {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> byte(0, 255);
-  Bytes from(kFrameBytes), to(kFrameBytes), fast(kFrameBytes), table(kFrameBytes);
+  Bytes from(kFrameBytes), to(kFrameBytes), fast(kFrameBytes), slow(kFrameBytes);
   for (auto& b : from) b = static_cast<std::uint8_t>(byte(random));
   for (auto& b : to) b = static_cast<std::uint8_t>(byte(random));
 
   std::vector<double> progresses;
   for (int percent = 0; percent <= 100; ++percent) progresses.push_back((percent + 0.5) / 100.0);
+  for (int weight = 0; weight <= 1024; weight += 7) progresses.push_back((weight + 0.5) / 1024.0);
   const double edges[] = {0.0,
                           0.29,
                           0.5,
                           1.0,
+                          511.0 / 1024,
                           -0.5,
                           7.0,
                           std::numeric_limits<double>::quiet_NaN(),
                           std::numeric_limits<double>::infinity(),
                           -std::numeric_limits<double>::infinity()};
   progresses.insert(progresses.end(), std::begin(edges), std::end(edges));
-  const FrameImages imageSets[] = {{from.data(), to.data()}, {nullptr, to.data()}, {from.data(), nullptr}};
+  const FrameImages imageSets[] = {
+      {from.data(), to.data()}, {nullptr, to.data()}, {from.data(), nullptr}, {nullptr, nullptr}};
 
   const BlendTable blendTable;
-  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
-    for (const FrameImages& images : imageSets) {
-      for (double progress : progresses) {
-        ComposeRoutineFor(kind)(blendTable, images, progress, fast.data(), 0, kFrameBytes);
-        reference::ComposeRoutineFor(kind)(blendTable, images, progress, table.data(), 0, kFrameBytes);
-        ASSERT_EQ(fast, table) << TransitionKindName(kind) << " at " << progress << ", from "
-                               << (images.from ? "set" : "absent") << ", to "
-                               << (images.to ? "set" : "absent");
+  for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+    for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
+      for (const FrameImages& images : imageSets) {
+        for (double progress : progresses) {
+          ComposeRoutineFor(kind, precision)(blendTable, images, progress, fast.data(), 0, kFrameBytes);
+          reference::ComposeRoutineFor(kind, precision)(blendTable, images, progress, slow.data(), 0,
+                                                        kFrameBytes);
+          ASSERT_EQ(fast, slow) << TransitionKindName(kind)
+                                << (precision == BlendPrecision::Smooth ? " smooth" : "") << " at "
+                                << progress << ", from " << (images.from ? "set" : "absent") << ", to "
+                                << (images.to ? "set" : "absent");
+        }
+      }
+    }
+  }
+}
+
+// A frame composed in ranges of any length and alignment, in any order, is the
+// frame composed whole, and a range writes nothing outside itself.
+TEST(ComposeRoutines, ComposeExactlyTheirRange) {
+  constexpr std::size_t kBytes = 5003;  // odd, so ranges end off any vector boundary
+  constexpr std::uint8_t kUntouched = 0xA5;
+  std::mt19937 random(11);
+  std::uniform_int_distribution<int> byte(0, 255);
+  Bytes from(kBytes), to(kBytes), whole(kBytes), pieces(kBytes);
+  for (auto& b : from) b = static_cast<std::uint8_t>(byte(random));
+  for (auto& b : to) b = static_cast<std::uint8_t>(byte(random));
+  const BlendTable blendTable;
+  for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+    for (auto routineFor : {ComposeRoutineFor, reference::ComposeRoutineFor}) {
+      for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
+        const ComposeRoutine routine = routineFor(kind, precision);
+        const double progress = 0.3137;
+        routine(blendTable, {from.data(), to.data()}, progress, whole.data(), 0, kBytes);
+
+        // Cut points, then the ranges between them composed from the last to the first.
+        std::vector<std::size_t> cuts = {0, kBytes};
+        for (int i = 0; i < 40; ++i)
+          cuts.push_back(std::uniform_int_distribution<std::size_t>(0, kBytes)(random));
+        std::sort(cuts.begin(), cuts.end());
+        std::fill(pieces.begin(), pieces.end(), kUntouched);
+        for (std::size_t i = cuts.size() - 1; i > 0; --i) {
+          Bytes before = pieces;
+          routine(blendTable, {from.data(), to.data()}, progress, pieces.data(), cuts[i - 1], cuts[i]);
+          for (std::size_t j = 0; j < kBytes; ++j) {
+            if (j < cuts[i - 1] || j >= cuts[i]) {
+              ASSERT_EQ(pieces[j], before[j]) << "byte " << j << " outside";
+            }
+          }
+        }
+        ASSERT_EQ(pieces, whole) << TransitionKindName(kind);
       }
     }
   }

@@ -165,6 +165,24 @@ HRESULT TransitionStream::OnThreadCreate() {
   return S_OK;
 }
 
+namespace {
+
+// One frame's composition, handed to the slice pool.
+struct ComposeJob {
+  molvane::ComposeRoutine routine;
+  const molvane::BlendTable* table;
+  molvane::FrameImages images;
+  double progress;
+  BYTE* out;
+};
+
+void ComposeSlice(void* context, std::size_t begin, std::size_t end) {
+  const ComposeJob& job = *static_cast<const ComposeJob*>(context);
+  job.routine(*job.table, job.images, job.progress, job.out, begin, end);
+}
+
+}  // namespace
+
 HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
@@ -191,7 +209,8 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
-    composeRoutine(blendTable, {fromImage, toImage}, progress, buffer, 0, frameFormat.frameBytes);
+    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, buffer};
+    slicePool.Run(ComposeSlice, &job, frameFormat.frameBytes);
   }
 
   if (mediaStart > stopTime) {

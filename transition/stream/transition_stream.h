@@ -7,6 +7,7 @@
 #include "compose.h"
 #include "frame_format.h"
 #include "reference_time.h"
+#include "slice_pool.h"
 #include "streams.h"
 
 class TransitionStream : public CSourceStream {
@@ -111,4 +112,7 @@ class TransitionStream : public CSourceStream {
   CSource* const ownerFilter;    // not owned; asked for the stream time at run
   const molvane::BlendTable blendTable;
   molvane::ComposeRoutine composeRoutine;  // picked once per kind; null composes nothing
+  // Composes large frames in slices; idle whenever FillBuffer is not running, so
+  // the stream can go once its worker has stopped.
+  SlicePool slicePool;
 };
