@@ -2,6 +2,8 @@
 // which a change is refused, the images a change drops, and every kind at every
 // size through real connections, each frame equal to a composition computed here.
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <random>
 #include <set>
@@ -268,6 +270,90 @@ TEST_F(FrameFormats, TheSmoothBlendKeepsWhiteWhiteAndShowsEveryStep) {
     EXPECT_EQ(frames[249].bytes, to);
     EXPECT_EQ(frames[250].bytes, to);
   }
+}
+
+// Compares every sample with one expected frame in place: a copy of a 256 MiB frame
+// is more than a 32-bit process may hold.
+class FrameChecker : public ISampleGrabberCB {
+ public:
+  FrameChecker(const BYTE* expected, long bytes) : expected_(expected), bytes_(bytes) {}
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
+    *object =
+        iid == IID_IUnknown || iid == IID_ISampleGrabberCB ? static_cast<ISampleGrabberCB*>(this) : nullptr;
+    return *object ? S_OK : E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const bool equal = sample->GetActualDataLength() == bytes_ && std::memcmp(data, expected_, bytes_) == 0;
+    InterlockedIncrement(equal ? &equalFrames : &otherFrames);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
+
+  volatile LONG equalFrames = 0, otherFrames = 0;
+
+ private:
+  const BYTE* expected_;
+  long bytes_;
+};
+
+TEST_F(FrameFormats, TheLargestFrameRunsWhereTheProcessCanHoldIt) {
+  constexpr LONG kSide = 8192;
+  constexpr long kBytes = 1L << 28;  // 8192 rows of 32768 bytes
+  const bool wide = sizeof(void*) == 8;
+  ASSERT_EQ(format->SetFrameFormat(kSide, kSide, 32), S_OK);
+  ASSERT_EQ(Current().frameBytes, kBytes);
+  // Three frames at once in the filter's reach (the image, the sample, this copy):
+  // 768 MiB, which a 32-bit process may or may not find room for.
+  BYTE* to = static_cast<BYTE*>(VirtualAlloc(nullptr, kBytes, MEM_COMMIT, PAGE_READWRITE));
+  if (!to && !wide)
+    GTEST_SKIP() << "this 32-bit process has no room for even the test's own 8192 x 8192 frame";
+  ASSERT_NE(to, nullptr);
+  for (long i = 0; i < kBytes; ++i) to[i] = static_cast<BYTE>(i * 7 + (i >> 15));
+  ASSERT_EQ(control->SetTransitionType(Cut), S_OK);
+  ASSERT_EQ(control->SetDuration(0.0), S_OK);  // one frame, the second picture
+
+  const HRESULT stored = control->SetImages(nullptr, to);
+  HRESULT ran = E_FAIL;
+  FrameChecker checker(to, kBytes);
+  if (stored == S_OK) {
+    ASSERT_TRUE(graph.Build(source.Get()));
+    graph.RemoveClock();
+    ASSERT_EQ(graph.grabber->SetCallback(&checker, 0), S_OK);
+    ran = graph.control->Run();
+  }
+  if (wide) {
+    EXPECT_EQ(stored, S_OK);
+    EXPECT_TRUE(SUCCEEDED(ran)) << std::hex << ran;
+  } else if (stored != S_OK || FAILED(ran)) {
+    // Out of room: a plain E_OUTOFMEMORY, from the image's copy or the sample's buffer.
+    EXPECT_EQ(FAILED(stored) ? stored : ran, E_OUTOFMEMORY);
+    std::printf("8192 x 8192 x 32 does not fit this 32-bit process: E_OUTOFMEMORY from %s\n",
+                FAILED(stored) ? "SetImages" : "the allocator at Run");
+  }
+  if (SUCCEEDED(ran)) {
+    EXPECT_EQ(graph.WaitForEvent(kEventWaitMs * 6), EC_COMPLETE);
+    graph.Stop();
+    EXPECT_EQ(checker.equalFrames, 1);
+    EXPECT_EQ(checker.otherFrames, 0);
+  }
+  graph.Stop();
+  if (graph.grabber) graph.grabber->SetCallback(nullptr, 0);  // the checker goes first
+  VirtualFree(to, 0, MEM_RELEASE);
+  // Whatever happened, the filter still works once the frame is smaller again.
+  if (graph.graph) {
+    ComPtr<IPin> pin = FindPin(source.Get(), PINDIR_OUTPUT), peer;
+    if (pin->ConnectedTo(peer.Put()) == S_OK) {
+      graph.graph->Disconnect(peer.Get());
+      graph.graph->Disconnect(pin.Get());
+    }
+  }
+  ASSERT_EQ(format->SetFrameFormat(2, 2, 24), S_OK);
+  const BYTE small[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+  EXPECT_EQ(control->SetImages(nullptr, small), S_OK);
 }
 
 // The graph's samples for one run of every kind at a format.
