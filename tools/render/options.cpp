@@ -2,8 +2,10 @@
 
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 
 #include "text.h"
 
@@ -56,6 +58,21 @@ bool ParseKind(const std::wstring& text, LONG* kind) {
   return true;
 }
 
+// WIDTHxHEIGHT, two whole numbers; the filter judges the range.
+bool ParseSize(const std::wstring& text, LONG* width, LONG* height) {
+  const std::size_t separator = text.find_first_of(L"xX");
+  if (separator == std::wstring::npos || separator == 0 || separator + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != separator && !std::iswdigit(text[i])) return false;
+  }
+  const long long w = std::wcstoll(text.substr(0, separator).c_str(), nullptr, 10);
+  const long long h = std::wcstoll(text.substr(separator + 1).c_str(), nullptr, 10);
+  if (text.size() > 24 || w > LONG_MAX || h > LONG_MAX) return false;
+  *width = static_cast<LONG>(w);
+  *height = static_cast<LONG>(h);
+  return true;
+}
+
 bool ParseFit(const std::wstring& text, FitMode* fit) {
   for (const FitEntry& entry : kFits) {
     if (text == entry.name) {
@@ -76,12 +93,30 @@ const char kUsage[] =
     "  --kind KIND        fade-through-black, dissolve (default), cut, black, or a number\n"
     "  --duration SEC     length of the transition in seconds (default 1)\n"
     "  --interval SEC     time between frames in seconds (default 0.04)\n"
+    "  --fps RATE         frames a second, in place of --interval (30 and 29.97 exactly)\n"
+    "  --size WxH         frame size in pixels, 1 to 8192 a side (default 320x240)\n"
+    "  --format FORMAT    rgb24 (default) or rgb32\n"
+    "  --percent-steps    move in whole percents; otherwise the smooth blend is asked for\n"
+    "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
-    "  --out FILE.avi     uncompressed RGB24 AVI (the default output: transition.avi)\n"
+    "  --out FILE.avi     uncompressed AVI in the --format (the default output: transition.avi)\n"
     "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
     "  --sheet FILE.png   a contact sheet: the frames in a grid, each labelled with its media time\n"
     "  --graph            print the graph: filters, pins, media types, allocator properties\n"
     "  --help             this text\n";
+
+long long FrameIntervalForRate(double framesPerSecond) {
+  if (!(framesPerSecond > 0) || !(framesPerSecond < 1e12)) return 0;
+  return static_cast<long long>(std::llround(10000000.0 / framesPerSecond));
+}
+
+int ExpectedFrameCountForInterval(double durationSeconds, long long interval) {
+  constexpr double kLargestDuration = 9.2e11;
+  if (!(durationSeconds >= 0 && durationSeconds < kLargestDuration)) return 0;
+  if (interval < 10000 || interval > 100000000) return 0;
+  const long long frames = static_cast<long long>(durationSeconds * 10000000.0) / interval + 1;
+  return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
 
 int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
   constexpr double kLargestDuration = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
@@ -112,6 +147,7 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   *options = RenderOptions();
   std::wstring pictures[2];
   int pictureCount = 0;
+  bool givenRate = false, givenInterval = false;
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
     if (argument == L"--help" || argument == L"-h") {
@@ -122,9 +158,14 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       options->printGraph = true;
       continue;
     }
+    if (argument == L"--percent-steps") {
+      options->percentSteps = true;
+      continue;
+    }
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
                             argument == L"--fit" || argument == L"--out" || argument == L"--frames" ||
-                            argument == L"--sheet";
+                            argument == L"--sheet" || argument == L"--size" || argument == L"--format" ||
+                            argument == L"--fps";
     if (takesValue) {
       if (index + 1 >= count) {
         *error = Utf8(argument) + " needs a value";
@@ -142,6 +183,24 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
           *error = Utf8(argument) + " '" + Utf8(value) + "' is not a number of seconds";
           return false;
         }
+        if (argument == L"--interval") givenInterval = true;
+      } else if (argument == L"--fps") {
+        if (!ParseSeconds(value, &options->framesPerSecond)) {
+          *error = "--fps '" + Utf8(value) + "' is not a number of frames a second";
+          return false;
+        }
+        givenRate = true;
+      } else if (argument == L"--size") {
+        if (!ParseSize(value, &options->width, &options->height)) {
+          *error = "--size '" + Utf8(value) + "' is not WIDTHxHEIGHT in pixels, such as 1920x1080";
+          return false;
+        }
+      } else if (argument == L"--format") {
+        if (value != L"rgb24" && value != L"rgb32") {
+          *error = "--format '" + Utf8(value) + "' is not rgb24 or rgb32";
+          return false;
+        }
+        options->bitCount = value == L"rgb32" ? 32 : 24;
       } else if (argument == L"--fit") {
         if (!ParseFit(value, &options->fit)) {
           *error = "--fit '" + Utf8(value) + "' is not letterbox, crop or stretch";
@@ -168,6 +227,10 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       return false;
     }
     pictures[pictureCount++] = argument;
+  }
+  if (givenRate && givenInterval) {
+    *error = "--fps and --interval both set the time between frames: give one of them";
+    return false;
   }
   if (pictureCount == 1) {
     *error = "only one picture given: give FROM and TO, or none for the built-in pair";

@@ -23,7 +23,7 @@ HRESULT Probe(const std::wstring& path) {
 
 RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames)
     : factory_(factory), options_(options) {
-  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames);
+  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames, ShapeOf(options));
 }
 
 RenderOutputs::~RenderOutputs() {
@@ -86,7 +86,7 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
   if (sheet_) sheet_->Add(index, mediaStart, frame);
   if (options_.framesDirectory.empty()) return S_OK;
   frameFiles_.push_back(std::make_unique<PendingFile>(FramePath(options_.framesDirectory, index)));
-  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame));
+  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame, ShapeOf(options_)));
 }
 
 HRESULT RenderOutputs::Commit(std::string* error) {

@@ -108,7 +108,8 @@ HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* er
   return result;
 }
 
-HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error) {
+HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
+                           const GUID& subtype) {
   HRESULT result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     reinterpret_cast<void**>(graph_.ReleaseAndGetAddressOf()));
   if (FAILED(result)) {
@@ -124,7 +125,7 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
   result = grabber.As(&grabbing);
   AM_MEDIA_TYPE wanted = {};
   wanted.majortype = MEDIATYPE_Video;
-  wanted.subtype = MEDIASUBTYPE_RGB24;
+  wanted.subtype = subtype;
   if (SUCCEEDED(result)) result = grabbing->SetMediaType(&wanted);
   if (SUCCEEDED(result)) result = grabbing->SetBufferSamples(FALSE);
   if (SUCCEEDED(result)) result = grabbing->SetOneShot(FALSE);

@@ -30,7 +30,9 @@ class RenderGraph {
 
   // source: a filter with one video output pin; sink: the file sink for the mux's
   // output, or null for no .avi; tap: receives every frame. On failure, one line in *error.
-  HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error);
+  // subtype: the source's, for the Sample Grabber.
+  HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
+                const GUID& subtype = MEDIASUBTYPE_RGB24);
 
   IFilterGraph* Graph() const { return graph_.Get(); }
 
