@@ -4,17 +4,26 @@
 
 namespace molvane {
 
-enum class AllocationSite {
-  FilterObject,
-  StreamTable,
-  Stream,
-  PositionObject,
-  FromImage,
-  ToImage,
-  FormatBlock,
-  ClassFactory,
-  StreamRegistration,  // the new stream table that CSource::AddPin builds
-};
+// A place that allocates, as a small number. The seam knows only its own layer's
+// sites: each layer above names its sites in its own header, numbered on from the
+// last site of the layer below it (AllocationSiteAfter).
+enum class AllocationSite : int {};
+
+// The seam tracks sites 0 .. kAllocationSiteCapacity - 1.
+constexpr int kAllocationSiteCapacity = 32;
+
+constexpr AllocationSite AllocationSiteAfter(AllocationSite site) {
+  return AllocationSite{static_cast<int>(site) + 1};
+}
+constexpr bool AllocationSiteFits(AllocationSite site) {
+  return static_cast<int>(site) >= 0 && static_cast<int>(site) < kAllocationSiteCapacity;
+}
+
+// The base layer's own sites.
+constexpr AllocationSite kFormatBlockSite{0};         // CMediaType's format blocks
+constexpr AllocationSite kClassFactorySite{1};        // DllGetClassObject's factory
+constexpr AllocationSite kStreamRegistrationSite{2};  // the new stream table that CSource::AddPin builds
+constexpr AllocationSite kLastBaseAllocationSite = kStreamRegistrationSite;
 
 // True when the test has armed this site: the caller then behaves as if its
 // allocation had returned null. Each arming fails exactly one allocation.

@@ -74,7 +74,7 @@ STDAPI DllGetClassObject(REFCLSID clsid, REFIID iid, void** object) {
     const CFactoryTemplate* factoryTemplate = &g_Templates[index];
     if (!factoryTemplate->IsClassID(clsid)) continue;
 
-    CClassFactory* factory = molvane::AllocationShouldFail(molvane::AllocationSite::ClassFactory)
+    CClassFactory* factory = molvane::AllocationShouldFail(molvane::kClassFactorySite)
                                  ? nullptr
                                  : new (std::nothrow) CClassFactory(factoryTemplate);
     if (!factory) return E_OUTOFMEMORY;

@@ -1,6 +1,6 @@
 // IDispatch support for the automation interfaces of the base classes (IMediaPosition):
 // the type information comes from the platform's registered type library, loaded
-// on first use and kept for the owner's life.
+// through OLE Automation on first use and kept for the owner's life.
 #pragma once
 
 #include <oaidl.h>
@@ -33,4 +33,6 @@ class CBaseDispatch {
   HRESULT TypeInfo(REFIID interfaceId, LCID locale, ITypeInfo** typeInfo);
 
   ITypeInfo* volatile m_pti = nullptr;
+  // OLE Automation, held while m_pti is: set by the call that published m_pti.
+  HMODULE m_automation = nullptr;
 };

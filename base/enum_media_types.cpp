@@ -10,8 +10,7 @@
 CEnumMediaTypes::CEnumMediaTypes(CBasePin* pin, const CEnumMediaTypes* toCopy)
     : CUnknown(TEXT("Media type enumerator"), nullptr),
       m_pPin(pin),
-      m_Position(toCopy ? toCopy->m_Position : 0),
-      m_Version(toCopy ? toCopy->m_Version : pin->GetMediaTypeVersion()) {
+      m_Position(toCopy ? toCopy->m_Position : 0) {
   m_pPin->AddRef();
 }
 
@@ -24,15 +23,12 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::NonDelegatingQueryInterface(REFIID ii
   return CUnknown::NonDelegatingQueryInterface(iid, object);
 }
 
-bool CEnumMediaTypes::AreWeOutOfSync() const { return m_pPin->GetMediaTypeVersion() != m_Version; }
-
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
   if (!types) return E_POINTER;
   if (fetched)
     *fetched = 0;
   else if (count != 1)
     return E_INVALIDARG;
-  if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
 
   ULONG delivered = 0;
   HRESULT result = S_OK;
@@ -57,7 +53,6 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** typ
 }
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Skip(ULONG count) {
-  if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
   for (; count > 0; --count) {
     CMediaType type;
     const HRESULT listed = m_pPin->GetMediaType(m_Position, &type);
@@ -69,14 +64,12 @@ HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Skip(ULONG count) {
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Reset() {
   m_Position = 0;
-  m_Version = m_pPin->GetMediaTypeVersion();
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CEnumMediaTypes::Clone(IEnumMediaTypes** clone) {
   if (!clone) return E_POINTER;
   *clone = nullptr;
-  if (AreWeOutOfSync()) return VFW_E_ENUM_OUT_OF_SYNC;
   auto* created = new (std::nothrow) CEnumMediaTypes(m_pPin, this);
   if (!created) return E_OUTOFMEMORY;
   return GetInterface(static_cast<IEnumMediaTypes*>(created), reinterpret_cast<void**>(clone));

@@ -19,9 +19,6 @@ constexpr int kMaxPinNumberDigits = 9;
 CBaseFilter::CBaseFilter(LPCTSTR name, LPUNKNOWN outer, CCritSec* lock, REFCLSID clsid)
     : CUnknown(name, outer), m_clsid(clsid), m_pLock(lock) {}
 
-CBaseFilter::CBaseFilter(LPCTSTR name, LPUNKNOWN outer, CCritSec* lock, REFCLSID clsid, HRESULT*)
-    : CBaseFilter(name, outer, lock, clsid) {}
-
 CBaseFilter::~CBaseFilter() {
   delete[] m_pName;
   SafeRelease(m_pClock);

@@ -18,7 +18,6 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   // lock: the filter lock; it must outlive the filter's use of it (a derived class
   // may pass a member of its own).
   CBaseFilter(LPCTSTR name, LPUNKNOWN outer, CCritSec* lock, REFCLSID clsid);
-  CBaseFilter(LPCTSTR name, LPUNKNOWN outer, CCritSec* lock, REFCLSID clsid, HRESULT* result);
   ~CBaseFilter() override;
 
   DECLARE_IUNKNOWN
@@ -70,7 +69,6 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
   BOOL IsActive() const;
   BOOL IsStopped() const { return m_State == State_Stopped; }
-  IFilterGraph* GetFilterGraph() const { return m_pGraph; }
 
  protected:
   volatile FILTER_STATE m_State = State_Stopped;

@@ -10,7 +10,7 @@ namespace {
 
 // Every format block goes through here, so a test can make one allocation fail.
 BYTE* AllocateFormatBlock(ULONG length) {
-  if (molvane::AllocationShouldFail(molvane::AllocationSite::FormatBlock)) return nullptr;
+  if (molvane::AllocationShouldFail(molvane::kFormatBlockSite)) return nullptr;
   return static_cast<BYTE*>(CoTaskMemAlloc(length));
 }
 
@@ -84,8 +84,6 @@ bool CMediaType::MatchesPartial(const CMediaType* partial) const {
 
 bool CMediaType::IsPartiallySpecified() const { return majortype == GUID_NULL || formattype == GUID_NULL; }
 
-bool CMediaType::IsValid() const { return majortype != GUID_NULL; }
-
 void CMediaType::SetSampleSize(ULONG size) {
   if (size == 0) {
     SetVariableSize();
@@ -99,7 +97,7 @@ void CMediaType::SetVariableSize() { bFixedSizeSamples = FALSE; }
 
 BOOL CMediaType::SetFormat(const BYTE* format, ULONG length) {
   BYTE* block = AllocFormatBuffer(length);
-  if (!block || cbFormat != length) return FALSE;
+  if (!block) return FALSE;
   if (length) std::memcpy(block, format, length);
   return TRUE;
 }
@@ -107,7 +105,13 @@ BOOL CMediaType::SetFormat(const BYTE* format, ULONG length) {
 BYTE* CMediaType::AllocFormatBuffer(ULONG length) {
   if (pbFormat && cbFormat == length) return pbFormat;
   BYTE* block = AllocateFormatBlock(length);
-  if (!block) return (pbFormat && cbFormat >= length) ? pbFormat : nullptr;
+  if (!block) {
+    if (!pbFormat || cbFormat < length) return nullptr;
+    // The larger block is kept, but the type is as long as asked: no stale
+    // bytes past the new end are compared, copied or handed on.
+    cbFormat = length;
+    return pbFormat;
+  }
   CoTaskMemFree(pbFormat);
   pbFormat = block;
   cbFormat = length;

@@ -30,7 +30,6 @@ class CMediaType : public AM_MEDIA_TYPE {
   bool MatchesPartial(const CMediaType* partial) const;
   // Major type or format type still null.
   bool IsPartiallySpecified() const;
-  bool IsValid() const;
 
   const GUID* Type() const { return &majortype; }
   const GUID* Subtype() const { return &subtype; }
@@ -38,7 +37,6 @@ class CMediaType : public AM_MEDIA_TYPE {
   ULONG FormatLength() const { return cbFormat; }
   BYTE* Format() const { return pbFormat; }
   bool IsFixedSize() const { return bFixedSizeSamples != FALSE; }
-  bool IsTemporalCompressed() const { return bTemporalCompression != FALSE; }
   ULONG GetSampleSize() const { return IsFixedSize() ? lSampleSize : 0; }
 
   void SetType(const GUID* type) { majortype = *type; }
@@ -52,7 +50,8 @@ class CMediaType : public AM_MEDIA_TYPE {
   BOOL SetFormat(const BYTE* format, ULONG length);
   // A block of the requested length, for the caller to fill: the existing block when
   // it already has that length, else a new one (the old one is freed). Without memory,
-  // the old block if it is at least as large, else null.
+  // the old block if it is at least as large (cbFormat becomes the requested
+  // length), else null.
   BYTE* AllocFormatBuffer(ULONG length);
   // Frees the format block.
   void ResetFormatBuffer();

@@ -3,6 +3,7 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <initializer_list>
 #include <new>
 
 #include "enum_media_types.h"
@@ -58,11 +59,10 @@ HRESULT STDMETHODCALLTYPE CBasePin::Connect(IPin* receivePin, const AM_MEDIA_TYP
 
 HRESULT CBasePin::AgreeMediaType(IPin* receivePin, const CMediaType* type) {
   if (type && !type->IsPartiallySpecified()) return AttemptConnection(receivePin, type);
-  // The downstream pin's types first (unless we prefer ours), then ours. A search
-  // that failed for lack of memory says so instead of blaming the types.
+  // The downstream pin's types first, then ours. A search that failed for lack of
+  // memory says so instead of blaming the types.
   HRESULT failure = VFW_E_NO_ACCEPTABLE_TYPES;
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool ours = (pass == 0) == (m_bTryMyTypesFirst != FALSE);
+  for (const bool ours : {false, true}) {
     IEnumMediaTypes* types = nullptr;
     const HRESULT listed = ours ? EnumMediaTypes(&types) : receivePin->EnumMediaTypes(&types);
     if (listed == E_OUTOFMEMORY) failure = E_OUTOFMEMORY;
@@ -239,12 +239,7 @@ HRESULT STDMETHODCALLTYPE CBasePin::QueryInternalConnections(IPin**, ULONG*) { r
 
 HRESULT STDMETHODCALLTYPE CBasePin::EndOfStream() { return S_OK; }
 
-HRESULT STDMETHODCALLTYPE CBasePin::NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-  m_tStart = start;
-  m_tStop = stop;
-  m_dRate = rate;
-  return S_OK;
-}
+HRESULT STDMETHODCALLTYPE CBasePin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) { return S_OK; }
 
 HRESULT STDMETHODCALLTYPE CBasePin::Notify(IBaseFilter*, Quality quality) {
   IQualityControl* sink = m_pQSink;  // read once: the streaming thread may call us
@@ -261,10 +256,6 @@ HRESULT STDMETHODCALLTYPE CBasePin::SetSink(IQualityControl* sink) {
 HRESULT CBasePin::GetMediaType(int, CMediaType*) { return E_UNEXPECTED; }
 
 HRESULT CBasePin::SetMediaType(const CMediaType* type) { return m_mt.Set(*type); }
-
-LONG CBasePin::GetMediaTypeVersion() { return InterlockedCompareExchange(&m_TypeVersion, 0, 0); }
-
-void CBasePin::IncrementTypeVersion() { InterlockedIncrement(&m_TypeVersion); }
 
 HRESULT CBasePin::CheckConnect(IPin* pin) {
   PIN_DIRECTION direction;
@@ -307,6 +298,11 @@ HRESULT CBaseOutputPin::BreakConnect() {
   return S_OK;
 }
 
+// Runs at the end of both ways of connecting: our own Connect, and a
+// ReceiveConnection from an input pin that connects to us. Either way this pin
+// is the end that delivers samples, and it cannot run without an allocator
+// (Active fails with VFW_E_NO_ALLOCATOR), so both settle one here, through the
+// IMemInputPin that CheckConnect required of the peer.
 HRESULT CBaseOutputPin::CompleteConnect(IPin*) { return DecideAllocator(m_pInputPin, &m_pAllocator); }
 
 HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator) {

@@ -40,6 +40,7 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   HRESULT STDMETHODCALLTYPE EndOfStream() override;
   HRESULT STDMETHODCALLTYPE BeginFlush() override = 0;
   HRESULT STDMETHODCALLTYPE EndFlush() override = 0;
+  // Accepted and ignored: nothing in this layer reads a segment.
   HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
   // IQualityControl: reports go to the sink set through SetSink, if any.
@@ -51,9 +52,6 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT CheckMediaType(const CMediaType* type) = 0;
   virtual HRESULT GetMediaType(int position, CMediaType* type);
   virtual HRESULT SetMediaType(const CMediaType* type);
-  // Bumped when the list of types changes, so enumerators know they are stale.
-  virtual LONG GetMediaTypeVersion();
-  void IncrementTypeVersion();
 
   // Connection hooks: CheckConnect vets the peer, CompleteConnect finishes a
   // connection, BreakConnect undoes what either acquired.
@@ -68,11 +66,8 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   virtual HRESULT Run(REFERENCE_TIME start);
 
   BOOL IsConnected() const { return m_Connected != nullptr; }
-  IPin* GetConnected() const { return m_Connected; }
   BOOL IsStopped() const;
   const CMediaType& CurrentMediaType() const { return m_mt; }
-  LPCWSTR Name() const { return m_pName; }
-  CBaseFilter* GetFilter() const { return m_pFilter; }
 
  protected:
   // One candidate through the handshake; on failure everything is undone.
@@ -89,11 +84,6 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl {
   PIN_DIRECTION m_dir;
   CMediaType m_mt;
   IQualityControl* m_pQSink = nullptr;  // not counted: the sink outlives the connection
-  LONG m_TypeVersion = 1;
-  BOOL m_bTryMyTypesFirst = FALSE;
-  REFERENCE_TIME m_tStart = 0;
-  REFERENCE_TIME m_tStop = 0;
-  double m_dRate = 1.0;
 };
 
 class CBaseOutputPin : public CBasePin {

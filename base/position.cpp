@@ -4,8 +4,6 @@
 
 CMediaPosition::CMediaPosition(LPCTSTR name, LPUNKNOWN owner) : CUnknown(name, owner) {}
 
-CMediaPosition::CMediaPosition(LPCTSTR name, LPUNKNOWN owner, HRESULT*) : CMediaPosition(name, owner) {}
-
 HRESULT STDMETHODCALLTYPE CMediaPosition::NonDelegatingQueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;
@@ -77,11 +75,19 @@ HRESULT STDMETHODCALLTYPE CSourcePosition::get_PrerollTime(REFTIME* time) {
 HRESULT STDMETHODCALLTYPE CSourcePosition::put_PrerollTime(REFTIME) { return E_NOTIMPL; }
 
 HRESULT STDMETHODCALLTYPE CSourcePosition::put_Rate(double rate) {
+  double previous;
   {
     CAutoLock lock(m_pLock);
+    previous = m_Rate;
     m_Rate = rate;
   }
-  return ChangeRate();
+  const HRESULT changed = ChangeRate();
+  if (FAILED(changed)) {
+    // A refused rate changes nothing; a rate put meanwhile by another caller stays.
+    CAutoLock lock(m_pLock);
+    if (m_Rate == rate) m_Rate = previous;
+  }
+  return changed;
 }
 
 HRESULT STDMETHODCALLTYPE CSourcePosition::get_Rate(double* rate) {

@@ -14,7 +14,6 @@ class CMediaPosition : public IMediaPosition, public CUnknown {
  public:
   // owner: the controlling unknown, which every IUnknown call on IMediaPosition reaches.
   CMediaPosition(LPCTSTR name, LPUNKNOWN owner);
-  CMediaPosition(LPCTSTR name, LPUNKNOWN owner, HRESULT* result);  // never writes *result
 
   DECLARE_IUNKNOWN
 
@@ -50,7 +49,8 @@ class CSourcePosition : public CMediaPosition {
   HRESULT STDMETHODCALLTYPE put_StopTime(REFTIME time) override;
   HRESULT STDMETHODCALLTYPE get_PrerollTime(REFTIME* time) override;  // E_NOTIMPL
   HRESULT STDMETHODCALLTYPE put_PrerollTime(REFTIME time) override;   // E_NOTIMPL
-  // Stores the rate, then answers ChangeRate's result (the rate stays stored either way).
+  // Stores the rate, then answers ChangeRate's result; when ChangeRate fails the
+  // previous rate is restored.
   HRESULT STDMETHODCALLTYPE put_Rate(double rate) override;
   HRESULT STDMETHODCALLTYPE get_Rate(double* rate) override;
   HRESULT STDMETHODCALLTYPE CanSeekForward(LONG* canSeek) override;

@@ -1,4 +1,4 @@
-// CRefTime: a REFERENCE_TIME (100 ns units) with the conversions the filter base uses.
+// CRefTime: a REFERENCE_TIME (100 ns units), as the filter base keeps its start time.
 #pragma once
 
 #include <strmif.h>
@@ -13,9 +13,5 @@ class CRefTime {
     m_time = time;
     return *this;
   }
-  LONG Millisecs() const { return static_cast<LONG>(m_time / kUnitsPerMillisecond); }
-
-  static constexpr REFERENCE_TIME kUnitsPerMillisecond = 10000;
-
   REFERENCE_TIME m_time = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <uuids.h>
 
-#include <cstring>
 #include <cwchar>
 
 #include "class_factory.h"
@@ -40,8 +39,8 @@ class RegistryKey {
 };
 
 // The module's full path, as the class key's InprocServer32 value records it.
-HRESULT GetModulePath(char (&path)[MAX_PATH]) {
-  const DWORD length = GetModuleFileNameA(g_hInst, path, MAX_PATH);
+HRESULT GetModulePath(WCHAR (&path)[MAX_PATH]) {
+  const DWORD length = GetModuleFileNameW(g_hInst, path, MAX_PATH);
   if (length == 0) return LastError();
   // A truncated path would register a file that does not exist.
   if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
@@ -59,7 +58,7 @@ LONG SetString(HKEY key, const WCHAR* valueName, const WCHAR* text) {
   return RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
 }
 
-HRESULT RegisterClassKey(const CFactoryTemplate& factoryTemplate, const char* modulePath) {
+HRESULT RegisterClassKey(const CFactoryTemplate& factoryTemplate, const WCHAR* modulePath) {
   WCHAR classKeyName[kClassKeyLength];
   GetClassKeyName(*factoryTemplate.m_ClsID, classKeyName);
 
@@ -73,10 +72,7 @@ HRESULT RegisterClassKey(const CFactoryTemplate& factoryTemplate, const char* mo
     error = RegCreateKeyExW(classKey.Get(), kInprocServerKey, 0, nullptr, REG_OPTION_NON_VOLATILE,
                             KEY_SET_VALUE, nullptr, serverKey.Put(), nullptr);
   }
-  if (error == ERROR_SUCCESS) {
-    error = RegSetValueExA(serverKey.Get(), nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(modulePath),
-                           static_cast<DWORD>(strlen(modulePath) + 1));
-  }
+  if (error == ERROR_SUCCESS) error = SetString(serverKey.Get(), nullptr, modulePath);
   if (error == ERROR_SUCCESS) error = SetString(serverKey.Get(), kThreadingModelValue, kThreadingModel);
   return HRESULT_FROM_WIN32(error);
 }
@@ -201,7 +197,7 @@ HRESULT UpdateFilterMapper(BOOL bRegister) {
 }  // namespace
 
 STDAPI AMovieDllRegisterServer2(BOOL bRegister) {
-  char modulePath[MAX_PATH];
+  WCHAR modulePath[MAX_PATH];
   HRESULT result = GetModulePath(modulePath);
   if (FAILED(result)) return result;
 

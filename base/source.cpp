@@ -8,8 +8,6 @@
 CSource::CSource(LPCTSTR name, LPUNKNOWN outer, CLSID clsid)
     : CBaseFilter(name, outer, &m_cStateLock, clsid) {}
 
-CSource::CSource(LPCTSTR name, LPUNKNOWN outer, CLSID clsid, HRESULT*) : CSource(name, outer, clsid) {}
-
 CSource::~CSource() {
   while (m_iPins > 0) delete m_paStreams[m_iPins - 1];  // its destructor calls RemovePin
   delete[] m_paStreams;  // a table that a derived class allocated but never filled
@@ -28,7 +26,7 @@ CBasePin* CSource::GetPin(int n) {
 
 HRESULT CSource::AddPin(CSourceStream* stream) {
   CAutoLock lock(&m_cStateLock);
-  CSourceStream** table = molvane::AllocationShouldFail(molvane::AllocationSite::StreamRegistration)
+  CSourceStream** table = molvane::AllocationShouldFail(molvane::kStreamRegistrationSite)
                               ? nullptr
                               : new (std::nothrow) CSourceStream*[m_iPins + 1];
   if (!table) return E_OUTOFMEMORY;

@@ -13,7 +13,6 @@ class CSourceStream;
 class CSource : public CBaseFilter {
  public:
   CSource(LPCTSTR name, LPUNKNOWN outer, CLSID clsid);
-  CSource(LPCTSTR name, LPUNKNOWN outer, CLSID clsid, HRESULT* result);
   // Deletes the registered streams from the last to the first; each one removes
   // itself from the table.
   ~CSource() override;

@@ -29,7 +29,6 @@ class CAMThread {
   DWORD GetRequest();                 // waits for the next command
   BOOL CheckRequest(DWORD* command);  // takes a pending command, if any
   void Reply(DWORD result);           // answers the command last taken
-  HANDLE GetRequestHandle() const { return m_EventSend; }
   DWORD GetRequestParam() const { return m_dwParam; }
 
   // Serialises callers of CallWorker and Create.

@@ -15,8 +15,6 @@ CUnknown::CUnknown(LPCTSTR name, LPUNKNOWN outer)
       // in as the controlling unknown of an object that is not aggregated.
       m_pUnknown(outer ? outer : reinterpret_cast<LPUNKNOWN>(static_cast<PNDUNKNOWN>(this))) {}
 
-CUnknown::CUnknown(LPCTSTR name, LPUNKNOWN outer, HRESULT*) : CUnknown(name, outer) {}
-
 HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
   *object = nullptr;

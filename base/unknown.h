@@ -35,7 +35,6 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
   // outer: the controlling unknown when aggregated, else null (the object then
   // controls itself). The name is a label only.
   CUnknown(LPCTSTR name, LPUNKNOWN outer);
-  CUnknown(LPCTSTR name, LPUNKNOWN outer, HRESULT* result);  // never writes *result
   ~CUnknown() override = default;
 
   // The controlling unknown: the outer object's, or our own non-delegating one.

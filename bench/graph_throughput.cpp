@@ -11,15 +11,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "com_support.h"
 #include "compose.h"
+#include "grabber_graph.h"
 #include "slice_pool.h"
 #include "transition_filter.h"
 #include "transition_pin.h"
 
 namespace {
 
-const CLSID kNullRendererClsid = {
-    0xc1f400a4, 0x3f08, 0x11d3, {0x9f, 0x0b, 0x00, 0x60, 0x08, 0x03, 0x9e, 0x37}};
+using molvane::testing::ComPtr;
+
 constexpr int kFramesPerRun = 4000;
 constexpr int kIntervalMs = 1;
 // Rounds over every kind, the best run of each counting: other processes share the
@@ -27,7 +29,6 @@ constexpr int kIntervalMs = 1;
 constexpr int kRounds = 5;
 constexpr int kCallRepeats = 20000;
 constexpr DWORD kCompletionWaitMs = 60000;
-constexpr long kEventPollMs = 10;
 // The part of a frame's cost the graph may add to the fast kernel's own time.
 constexpr double kOverheadGoal = 1.5;
 // 1920 x 1080 RGB32 through ITransitionFormat: the graph against the sliced kernel
@@ -44,86 +45,25 @@ double SecondsSince(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-template <typename Interface>
-class Held {
- public:
-  Held() = default;
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-  ~Held() {
-    if (pointer_) pointer_->Release();
-  }
-  Interface** Put() { return &pointer_; }
-  void** PutVoid() { return reinterpret_cast<void**>(&pointer_); }
-  Interface* Get() const { return pointer_; }
-  Interface* operator->() const { return pointer_; }
-
- private:
-  Interface* pointer_ = nullptr;
-};
-
 bool Check(HRESULT result, const char* step) {
   if (SUCCEEDED(result)) return true;
   std::fprintf(stderr, "%s failed: 0x%08lx\n", step, static_cast<unsigned long>(result));
   return false;
 }
 
-IPin* FirstPin(IBaseFilter* filter, PIN_DIRECTION wanted) {
-  IEnumPins* pins = nullptr;
-  IPin* pin = nullptr;
-  if (FAILED(filter->EnumPins(&pins))) return nullptr;
-  while (pins->Next(1, &pin, nullptr) == S_OK) {
-    PIN_DIRECTION direction;
-    pin->QueryDirection(&direction);
-    if (direction == wanted) break;
-    pin->Release();
-    pin = nullptr;
-  }
-  pins->Release();
-  return pin;
-}
-
 // One whole run of a source set up for `frames` frames, connected straight to a
 // Null Renderer, with no clock: seconds per frame, or a negative value on failure.
 double RunThroughGraph(IBaseFilter* source, int frames = kFramesPerRun) {
-  Held<IGraphBuilder> graph;
-  Held<IBaseFilter> renderer;
-  Held<IMediaControl> control;
-  Held<IMediaEvent> events;
-  Held<IMediaFilter> mediaFilter;
-  if (!Check(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
-                              graph.PutVoid()),
-             "creating the graph") ||
-      !Check(CoCreateInstance(kNullRendererClsid, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
-                              renderer.PutVoid()),
-             "creating the Null Renderer") ||
-      !Check(graph->AddFilter(source, L"Transition"), "adding the source") ||
-      !Check(graph->AddFilter(renderer.Get(), L"Renderer"), "adding the renderer")) {
-    return -1;
-  }
-  IPin* output = FirstPin(source, PINDIR_OUTPUT);
-  IPin* input = FirstPin(renderer.Get(), PINDIR_INPUT);
-  const HRESULT connected = output && input ? graph->ConnectDirect(output, input, nullptr) : E_FAIL;
-  if (output) output->Release();
-  if (input) input->Release();
-  if (!Check(connected, "connecting to the renderer")) return -1;
-  graph->QueryInterface(IID_IMediaControl, control.PutVoid());
-  graph->QueryInterface(IID_IMediaEvent, events.PutVoid());
-  graph->QueryInterface(IID_IMediaFilter, mediaFilter.PutVoid());
-  if (!Check(mediaFilter->SetSyncSource(nullptr), "removing the clock")) return -1;
+  molvane::testing::GrabberGraph graph;
+  const HRESULT built =
+      graph.Build(source, molvane::testing::Connection::Direct, molvane::testing::Grabber::LeftOut);
+  if (!Check(built, graph.FailedStep()) || !Check(graph.SetClock(nullptr), "removing the clock")) return -1;
 
   const Clock::time_point start = Clock::now();
-  if (!Check(control->Run(), "running the graph")) return -1;
-  // Wine's GetEvent may answer E_ABORT at once on an empty queue: poll to a deadline.
-  long code = 0;
-  while (SecondsSince(start) * 1000 < kCompletionWaitMs) {
-    LONG_PTR first, second;
-    if (events->GetEvent(&code, &first, &second, kEventPollMs) != S_OK) continue;
-    events->FreeEventParams(code, first, second);
-    if (code == EC_COMPLETE || code == EC_ERRORABORT || code == EC_USERABORT) break;
-  }
+  if (!Check(graph.control->Run(), "running the graph")) return -1;
+  const long code = graph.WaitForEnd(kCompletionWaitMs);
   const double seconds = SecondsSince(start);
-  control->Stop();
+  graph.Stop();
   if (code != EC_COMPLETE) {
     std::fprintf(stderr, "the run ended with event %ld instead of EC_COMPLETE\n", code);
     return -1;
@@ -254,10 +194,9 @@ double SecondsPerCall(Step step) {
 
 // The platform calls the worker makes for every frame, timed alone.
 void TimePlatformCalls() {
-  Held<IMemAllocator> allocator;
+  ComPtr<IMemAllocator> allocator;
   ALLOCATOR_PROPERTIES request = {1, static_cast<long>(molvane::kFrameBytes), 1, 0}, granted = {};
-  if (!Check(CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                              allocator.PutVoid()),
+  if (!Check(molvane::testing::CreateInstance(CLSID_MemoryAllocator, IID_IMemAllocator, allocator),
              "creating an allocator") ||
       !Check(allocator->SetProperties(&request, &granted), "sizing the allocator") ||
       !Check(allocator->Commit(), "committing the allocator")) {

@@ -6,9 +6,10 @@
 
 #include <vector>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "directshow_support.h"
 #include "molvane.h"
+#include "watchdog.h"
 
 HRESULT PlayTransition(const BYTE* from, const BYTE* to, REFCLSID rendererClass);
 
@@ -33,8 +34,7 @@ class InProcessRegistration {
     auto getClassObject = reinterpret_cast<GetClassObject>(
         reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
     ComPtr<IClassFactory> factory;
-    if (getClassObject == nullptr ||
-        FAILED(getClassObject(CLSID_Molvane, IID_IClassFactory, factory.PutVoid()))) {
+    if (getClassObject == nullptr || FAILED(getClassObject(CLSID_Molvane, IID_IClassFactory, &factory))) {
       return;
     }
     result_ = CoRegisterClassObject(CLSID_Molvane, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,

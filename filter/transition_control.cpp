@@ -6,6 +6,22 @@
 #include "transition_filter.h"
 #include "transition_stream.h"
 
+// Clients see only the public header, which restates the frame and the kinds of
+// the composition: the two must never drift apart.
+static_assert(MOLVANE_FRAME_WIDTH == molvane::kFrameWidth, "frame width");
+static_assert(MOLVANE_FRAME_HEIGHT == molvane::kFrameHeight, "frame height");
+static_assert(MOLVANE_FRAME_BYTES == molvane::kFrameBytes, "frame bytes");
+namespace {
+constexpr bool SameKind(TransitionKind published, molvane::TransitionKind composed) {
+  return static_cast<int>(published) == static_cast<int>(composed);
+}
+}  // namespace
+static_assert(SameKind(::FadeThroughBlack, molvane::FadeThroughBlack) &&
+                  SameKind(::CrossDissolve, molvane::CrossDissolve) && SameKind(::Cut, molvane::Cut) &&
+                  SameKind(::Black, molvane::Black),
+              "transition kinds");
+static_assert(MOLVANE_TRANSITION_KIND_COUNT == molvane::kTransitionKindCount, "transition kind count");
+
 bool FrameIntervalSecondsToMilliseconds(double seconds, LONG* milliseconds) {
   if (!std::isfinite(seconds)) return false;
   const double whole = std::trunc(seconds * 1000.0);

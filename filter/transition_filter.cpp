@@ -27,7 +27,7 @@ TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
   CAutoLock lock(&m_cStateLock);
 
   m_paStreams =
-      AllocationShouldFail(AllocationSite::StreamTable) ? nullptr : new (std::nothrow) CSourceStream* [1] {};
+      AllocationShouldFail(molvane::kStreamTableSite) ? nullptr : new (std::nothrow) CSourceStream* [1] {};
   if (!m_paStreams) {
     *result = E_OUTOFMEMORY;
     return;
@@ -35,14 +35,14 @@ TransitionFilter::TransitionFilter(LPUNKNOWN outer, HRESULT* result)
 
   // The stream's base registers it through AddPin, which replaces the table: the
   // stream goes into the table as it is now, not the one allocated above.
-  TransitionStream* stream = NewAt<TransitionPin>(AllocationSite::Stream, result, this, kPinName);
+  TransitionStream* stream = NewAt<TransitionPin>(molvane::kStreamSite, result, this, kPinName);
   m_paStreams[0] = stream;
   if (!stream) {
     *result = E_OUTOFMEMORY;
     return;
   }
 
-  positionObject = NewAt<StillMediaPosition>(AllocationSite::PositionObject, stream, kPositionObjectName,
+  positionObject = NewAt<StillMediaPosition>(molvane::kPositionObjectSite, stream, kPositionObjectName,
                                              GetOwner(), result, &m_cStateLock);
   if (!positionObject) *result = E_OUTOFMEMORY;
 }
@@ -77,7 +77,7 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
 }
 
 CUnknown* WINAPI CreateTransitionFilter(LPUNKNOWN outer, HRESULT* result) {
-  CUnknown* filter = NewAt<TransitionFilter>(AllocationSite::FilterObject, outer, result);
+  CUnknown* filter = NewAt<TransitionFilter>(molvane::kFilterObjectSite, outer, result);
   if (!filter) *result = E_OUTOFMEMORY;
   return filter;
 }

@@ -5,9 +5,20 @@
 
 #include "molvane.h"
 #include "streams.h"
+#include "transition_stream.h"
 
 class StillMediaPosition;
-class TransitionStream;
+
+namespace molvane {
+// The filter's allocation sites: the object itself, its stream table, its stream
+// (the output pin) and its position object.
+constexpr AllocationSite kFilterObjectSite = AllocationSiteAfter(kLastStreamAllocationSite);
+constexpr AllocationSite kStreamTableSite = AllocationSiteAfter(kFilterObjectSite);
+constexpr AllocationSite kStreamSite = AllocationSiteAfter(kStreamTableSite);
+constexpr AllocationSite kPositionObjectSite = AllocationSiteAfter(kStreamSite);
+constexpr AllocationSite kLastFilterAllocationSite = kPositionObjectSite;
+static_assert(AllocationSiteFits(kLastFilterAllocationSite), "the allocation seam tracks too few sites");
+}  // namespace molvane
 
 class TransitionFilter : public CSource, public ITransitionControl, public ITransitionFormat {
  public:

@@ -43,6 +43,8 @@ typedef enum TransitionKind {
   /* Every frame black. */
   Black = 3
 } TransitionKind;
+/* The number of kinds: each is a value 0 .. MOLVANE_TRANSITION_KIND_COUNT - 1. */
+#define MOLVANE_TRANSITION_KIND_COUNT 4
 
 /* {6B1F4E20-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(CLSID_Molvane, 0x6b1f4e20, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3);

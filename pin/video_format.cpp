@@ -33,9 +33,11 @@ HRESULT CheckProposedType(const AM_MEDIA_TYPE& proposal, const FrameFormat& fram
   if (proposal.majortype != MEDIATYPE_Video) return E_INVALIDARG;
   if (!proposal.bFixedSizeSamples) return E_INVALIDARG;
   if (proposal.subtype != SubtypeOf(frame)) return E_INVALIDARG;
-  // Whatever formattype says, the block is read as a VIDEOINFOHEADER.
+  // Only a VIDEOINFOHEADER block puts the bitmap header where it is read below.
+  if (proposal.formattype != FORMAT_VideoInfo) return E_INVALIDARG;
   const VIDEOINFOHEADER* format = VideoInfoHeaderOf(proposal);
   if (!format) return E_INVALIDARG;
+  if (format->bmiHeader.biCompression != BI_RGB) return E_INVALIDARG;  // the frames are plain RGB
   if (format->bmiHeader.biWidth != frame.width) return E_INVALIDARG;
   if (format->bmiHeader.biHeight != frame.height) return E_INVALIDARG;  // top-down is refused too
   return S_OK;

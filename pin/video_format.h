@@ -16,10 +16,10 @@ const GUID& SubtypeOf(const FrameFormat& frame);
 // height), biSizeImage the frame's bytes, with the given average time per frame.
 void FillOfferedVideoInfo(VIDEOINFO* format, const FrameFormat& frame, REFERENCE_TIME averageTimePerFrame);
 
-// S_OK when the proposal is a fixed-size video type of the frame's subtype whose
-// format block, read as a VIDEOINFOHEADER, has exactly the frame's width and
-// height; E_INVALIDARG otherwise. A missing or short format block is refused
-// before any of its fields is read.
+// S_OK when the proposal is a fixed-size video type of the frame's subtype with a
+// VIDEOINFOHEADER block of uncompressed RGB (BI_RGB) and exactly the frame's width
+// and height; E_INVALIDARG otherwise. Another format type, or a missing or short
+// block, is refused before any of the block's fields is read.
 HRESULT CheckProposedType(const AM_MEDIA_TYPE& proposal, const FrameFormat& frame);
 
 // The VIDEOINFOHEADER of a type, or null when its block cannot hold one.

@@ -10,9 +10,11 @@
 #include <initguid.h>
 #include "molvane.h"
 
+#include <iterator>
+
 #include "class_factory.h"
-#include "filter/transition_filter.h"
 #include "registration.h"
+#include "transition_filter.h"
 // clang-format on
 
 namespace {
@@ -51,7 +53,7 @@ const AMOVIESETUP_FILTER sudTransitionFilter = {
 CFactoryTemplate g_Templates[] = {
     {L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, &sudTransitionFilter},
 };
-int g_cTemplates = 1;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
 

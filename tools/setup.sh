@@ -14,12 +14,28 @@ declare -A wanted=(
   [ninja-build]=/usr/bin/ninja
   [g++]=/usr/bin/g++
   [clang]=/usr/bin/clang++
-  [libclang-rt-14-dev]=/usr/lib/llvm-14/lib/clang/14.0.6/lib/linux/libclang_rt.fuzzer-x86_64.a
+  [clang-format]=/usr/bin/clang-format
   [googletest]=/usr/src/googletest/CMakeLists.txt
   [wine]=/usr/bin/wine
   [wine64]=/usr/lib/wine/wine64
   [wine32:i386]=/usr/lib/wine/wine
+  # A display for the video renderers' tests, and the 32-bit GL they draw with.
+  [xvfb]=/usr/bin/Xvfb
+  [xauth]=/usr/bin/xauth
+  [libgl1:i386]=/usr/lib/i386-linux-gnu/libGL.so.1
+  [libgl1-mesa-dri:i386]=/usr/lib/i386-linux-gnu/dri/swrast_dri.so
+  [libglx-mesa0:i386]=/usr/lib/i386-linux-gnu/libGLX_mesa.so.0
+  # ffprobe: a reader of AVI files independent of Windows, for the native tests.
+  [ffmpeg]=/usr/bin/ffprobe
+  # The release archives.
+  [zip]=/usr/bin/zip
+  [unzip]=/usr/bin/unzip
 )
+# The fuzzer runtime of whichever clang is installed: clang names the file it would
+# link, or only the bare name when it has none (or clang is not there yet).
+fuzzer_runtime=$(clang -print-file-name=libclang_rt.fuzzer-x86_64.a 2>/dev/null || true)
+[[ $fuzzer_runtime == /* ]] || fuzzer_runtime=/nonexistent/libclang_rt.fuzzer-x86_64.a
+wanted[libclang-rt-dev]=$fuzzer_runtime
 
 # Google Benchmark is needed as source, to build it for each Windows target as well;
 # Debian ships it as a source package, unpacked where googletest's source lives.
@@ -48,10 +64,15 @@ fi
 if [ $need_benchmark -eq 1 ]; then
   sources=/etc/apt/sources.list.d/molvane-source-packages.sources
   if [ ! -e "$sources" ]; then
-    cat >"$sources" <<'SOURCES'
+    suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+    if [ -z "$suite" ]; then
+      echo "setup: /etc/os-release names no release (VERSION_CODENAME), so the source packages' suite is unknown" >&2
+      exit 1
+    fi
+    cat >"$sources" <<SOURCES
 Types: deb-src
 URIs: http://deb.debian.org/debian
-Suites: bookworm
+Suites: $suite
 Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SOURCES
@@ -64,7 +85,7 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 if [ $need_benchmark -eq 1 ]; then
   download=$(mktemp -d)
-  (cd "$download" && apt-get source --download-only -qq "$benchmark_package" 2>/dev/null)
+  (cd "$download" && apt-get source --download-only -qq "$benchmark_package")
   mkdir -p "$benchmark_source"
   tar -xzf "$download"/"$benchmark_package"_*.orig.tar.gz -C "$benchmark_source" --strip-components=1
   rm -rf "$download"

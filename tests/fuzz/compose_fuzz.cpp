@@ -84,8 +84,9 @@ void FuzzFrame(FuzzedDataProvider& input) {
   static FrameFixture frame;
 
   // Mostly the kinds that compose, sometimes any value at all.
-  const std::int32_t kind = input.ConsumeBool() ? input.ConsumeIntegralInRange<std::int32_t>(-1, 4)
-                                                : input.ConsumeIntegral<std::int32_t>();
+  const std::int32_t kind = input.ConsumeBool()
+                                ? input.ConsumeIntegralInRange<std::int32_t>(-1, kTransitionKindCount)
+                                : input.ConsumeIntegral<std::int32_t>();
   const double progress = ProgressFrom(input);
   const bool hasFrom = input.ConsumeBool(), hasTo = input.ConsumeBool();
   const BlendPrecision precision =

@@ -229,7 +229,7 @@ TEST_P(Composition, WorksByteByByte) {
 
 TEST_P(Composition, UnknownKindsLeaveTheBufferAsItWas) {
   const Frame from = Filled(17), to = Filled(230);
-  for (std::int32_t kind : {4, -1, 7, INT_MIN, INT_MAX}) {
+  for (std::int32_t kind : {kTransitionKindCount, -1, 7, INT_MIN, INT_MAX}) {
     EXPECT_EQ(GetParam().routineFor(kind, BlendPrecision::WholePercent), nullptr) << kind;
     EXPECT_EQ(Compose(kind, from.data(), to.data(), 0.5), Filled(0xA5)) << kind;
   }
@@ -296,7 +296,7 @@ TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
     EXPECT_EQ(ComposeRoutineFor(kind), expected[kind]) << kind;
     EXPECT_STREQ(TransitionKindName(kind), names[kind]);
   }
-  EXPECT_EQ(TransitionKindName(4), nullptr);
+  EXPECT_EQ(TransitionKindName(kTransitionKindCount), nullptr);
   EXPECT_EQ(TransitionKindName(-1), nullptr);
 
   const BlendTable table;

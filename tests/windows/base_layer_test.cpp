@@ -7,19 +7,17 @@
 #include <string>
 
 #include "allocation_failure.h"
-#include "com_support.h"
+#include "com_test.h"
 #include "directshow_support.h"
 #include "fake_sink.h"
 #include "test_source.h"
+#include "watchdog.h"
 
 namespace molvane::testing {
 namespace {
 
 // Takes the first reference on a new filter.
-inline void Hold(ComPtr<IBaseFilter>& holder, IBaseFilter* filter) {
-  filter->AddRef();
-  *holder.Put() = filter;
-}
+inline void Hold(ComPtr<IBaseFilter>& holder, IBaseFilter* filter) { holder = filter; }
 
 // Polls a condition until it holds or the wait is over.
 template <typename Condition>
@@ -76,7 +74,7 @@ class BaseLayerTest : public ComTest {
   }
   static void ExpectUnconnected(IPin* pin) {
     ComPtr<IPin> peer;
-    EXPECT_EQ(pin->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
     EXPECT_FALSE(peer);
     AM_MEDIA_TYPE type;
     EXPECT_EQ(pin->ConnectionMediaType(&type), VFW_E_NOT_CONNECTED);
@@ -97,17 +95,17 @@ TEST_F(BaseLayerTest, FilterAnswersItsInterfacesAndQueries) {
   for (const IID* iid :
        {&IID_IUnknown, &IID_IPersist, &IID_IMediaFilter, &IID_IBaseFilter, &IID_IAMovieSetup}) {
     ComPtr<IUnknown> answer;
-    EXPECT_EQ(source_->QueryInterface(*iid, answer.PutVoid()), S_OK);
+    EXPECT_EQ(source_->QueryInterface(*iid, &answer), S_OK);
   }
   ComPtr<IUnknown> none;
-  EXPECT_EQ(source_->QueryInterface(IID_IMediaSeeking, none.PutVoid()), E_NOINTERFACE);
+  EXPECT_EQ(source_->QueryInterface(IID_IMediaSeeking, &none), E_NOINTERFACE);
   EXPECT_FALSE(none);
 
   CLSID clsid = {};
   EXPECT_EQ(source_->GetClassID(&clsid), S_OK);
   EXPECT_EQ(clsid, kClsidTestSource);
   ComPtr<IAMovieSetup> setup;
-  ASSERT_EQ(source_->QueryInterface(IID_IAMovieSetup, setup.PutVoid()), S_OK);
+  ASSERT_EQ(source_->QueryInterface(IID_IAMovieSetup, &setup), S_OK);
   EXPECT_EQ(setup->Register(), S_FALSE);
   EXPECT_EQ(setup->Unregister(), S_FALSE);
   LPWSTR vendor = reinterpret_cast<LPWSTR>(1);
@@ -133,7 +131,7 @@ TEST_F(BaseLayerTest, StreamTimeNeedsAClock) {
 
   ASSERT_EQ(source_->SetSyncSource(SharedSystemClock()), S_OK);
   ComPtr<IReferenceClock> clock;
-  ASSERT_EQ(source_->GetSyncSource(clock.Put()), S_OK);
+  ASSERT_EQ(source_->GetSyncSource(&clock), S_OK);
   EXPECT_EQ(clock.Get(), SharedSystemClock());
   REFERENCE_TIME now = 0;
   ASSERT_EQ(SharedSystemClock()->GetTime(&now), S_OK);
@@ -159,10 +157,10 @@ TEST_F(BaseLayerTest, FindPinReadsTheLeadingDigitsOfTheId) {
     SCOPED_TRACE(::testing::Message() << "id \"" << std::wstring(c.id).size() << " chars\" " << c.pin);
     ComPtr<IPin> pin;
     if (c.pin < 0) {
-      EXPECT_EQ(source_->FindPin(c.id, pin.Put()), VFW_E_NOT_FOUND);
+      EXPECT_EQ(source_->FindPin(c.id, &pin), VFW_E_NOT_FOUND);
       EXPECT_FALSE(pin);
     } else {
-      ASSERT_EQ(source_->FindPin(c.id, pin.Put()), S_OK);
+      ASSERT_EQ(source_->FindPin(c.id, &pin), S_OK);
       EXPECT_EQ(pin.Get(), static_cast<IPin*>(sourceObject_->GetPin(c.pin)));
     }
   }
@@ -180,7 +178,7 @@ TEST_F(BaseLayerTest, FindPinReadsTheLeadingDigitsOfTheId) {
 TEST_F(BaseLayerTest, EnumPinsListsEveryStreamAndNoticesChanges) {
   MakeSource();
   ComPtr<IEnumPins> pins;
-  ASSERT_EQ(source_->EnumPins(pins.Put()), S_OK);
+  ASSERT_EQ(source_->EnumPins(&pins), S_OK);
   IPin* got[2] = {};
   ULONG fetched = 0;
   EXPECT_EQ(pins->Next(2, got, &fetched), S_FALSE);
@@ -193,21 +191,21 @@ TEST_F(BaseLayerTest, EnumPinsListsEveryStreamAndNoticesChanges) {
   ASSERT_EQ(pins->Reset(), S_OK);
   EXPECT_EQ(pins->Skip(1), S_OK);
   ComPtr<IEnumPins> clone;
-  ASSERT_EQ(pins->Clone(clone.Put()), S_OK);
+  ASSERT_EQ(pins->Clone(&clone), S_OK);
   ComPtr<IPin> second;
-  ASSERT_EQ(clone->Next(1, second.Put(), nullptr), S_OK);
+  ASSERT_EQ(clone->Next(1, &second, nullptr), S_OK);
   EXPECT_EQ(second.Get(), static_cast<IPin*>(sourceObject_->GetPin(1)));
   EXPECT_EQ(sourceObject_->StreamCount(), 2);
 }
 
 TEST_F(BaseLayerTest, AddPinWithoutMemoryReportsItAndChangesNothing) {
   MakeSource();
-  molvane::FailNextAllocation(molvane::AllocationSite::StreamRegistration);
+  molvane::FailNextAllocation(molvane::kStreamRegistrationSite);
   EXPECT_EQ(sourceObject_->AddStream({}), E_OUTOFMEMORY);
   EXPECT_EQ(sourceObject_->GetPinCount(), 1);
   EXPECT_EQ(sourceObject_->GetPin(0), static_cast<CBasePin*>(Stream()));
 
-  molvane::FailNextAllocation(molvane::AllocationSite::StreamRegistration);
+  molvane::FailNextAllocation(molvane::kStreamRegistrationSite);
   TestSource* failed = nullptr;
   EXPECT_EQ(TestSource::Create({}, &failed), E_OUTOFMEMORY);
   EXPECT_EQ(failed, nullptr);
@@ -232,7 +230,7 @@ TEST_F(BaseLayerTest, UnconnectedPinAnswersQueries) {
   EXPECT_EQ(Output()->EndFlush(), E_UNEXPECTED);
 
   ComPtr<IEnumMediaTypes> types;
-  ASSERT_EQ(Output()->EnumMediaTypes(types.Put()), S_OK);
+  ASSERT_EQ(Output()->EnumMediaTypes(&types), S_OK);
   AM_MEDIA_TYPE* listed[4] = {};
   ULONG fetched = 0;
   EXPECT_EQ(types->Next(4, listed, &fetched), S_FALSE);
@@ -263,7 +261,7 @@ TEST_F(BaseLayerTest, ConnectsToAnInputPinAndSettlesTheAllocator) {
   EXPECT_EQ(request.cbAlign, 1) << "alignment 0 becomes 1";
 
   ComPtr<IPin> peer;
-  ASSERT_EQ(Output()->ConnectedTo(peer.Put()), S_OK);
+  ASSERT_EQ(Output()->ConnectedTo(&peer), S_OK);
   EXPECT_EQ(peer.Get(), static_cast<IPin*>(Input()));
   AM_MEDIA_TYPE type;
   ASSERT_EQ(Output()->ConnectionMediaType(&type), S_OK);

@@ -9,22 +9,22 @@
 // frames in transition_stream_test.cpp; CMediaType's own fallbacks in
 // media_type_test.cpp.
 #include <windows.h>
-// after windows.h, which it needs
-#include <psapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 #include "allocation_failure.h"
 #include "class_factory.h"
-#include "graph_support.h"
+#include "directshow_support.h"
+#include "process_memory.h"
 #include "stream_fixture.h"
 
 // The module table the base layer's DllGetClassObject serves in this process.
 CFactoryTemplate g_Templates[] = {{L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, nullptr}};
-int g_cTemplates = 1;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 namespace molvane::testing {
 namespace {
@@ -38,18 +38,27 @@ constexpr int kMostAllocationsPerSite = 16;
 constexpr int kMemoryPasses = 80;
 constexpr SIZE_T kMemoryGrowthSlack = 512 * 1024;
 
-// In the order of AllocationSite.
-const char* const kSiteNames[] = {"filter object",   "stream table",  "stream",
-                                  "position object", "from-image",    "to-image",
-                                  "format block",    "class factory", "stream registration"};
+struct NamedSite {
+  AllocationSite site;
+  const char* name;
+};
+const NamedSite kSiteNames[] = {
+    {kFilterObjectSite, "filter object"},
+    {kStreamTableSite, "stream table"},
+    {kStreamSite, "stream"},
+    {kPositionObjectSite, "position object"},
+    {kFromImageSite, "from-image"},
+    {kToImageSite, "to-image"},
+    {kFormatBlockSite, "format block"},
+    {kClassFactorySite, "class factory"},
+    {kStreamRegistrationSite, "stream registration"},
+};
 
-const char* SiteName(AllocationSite site) { return kSiteNames[static_cast<int>(site)]; }
-
-SIZE_T ProcessMemory() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PagefileUsage;  // Wine reports PrivateUsage as 0
+const char* SiteName(AllocationSite site) {
+  for (const NamedSite& entry : kSiteNames) {
+    if (entry.site == site) return entry.name;
+  }
+  return "unnamed site";
 }
 
 // A new filter as the class factory creates it, with one reference held.
@@ -60,9 +69,9 @@ struct Filter {
     EXPECT_EQ(result, S_OK);
     object->NonDelegatingAddRef();
     filter = static_cast<TransitionFilter*>(object);
-    filter->QueryInterface(IID_IBaseFilter, base.PutVoid());
-    filter->QueryInterface(IID_ITransitionControl, control.PutVoid());
-    filter->QueryInterface(IID_ITransitionFormat, format.PutVoid());
+    filter->QueryInterface(IID_IBaseFilter, &base);
+    filter->QueryInterface(IID_ITransitionControl, &control);
+    filter->QueryInterface(IID_ITransitionFormat, &format);
     output = FindPin(base.Get(), PINDIR_OUTPUT);
   }
   ~Filter() {
@@ -113,7 +122,7 @@ struct RendererGraph {
   }
   static IPin* Peer(IPin* pin) {
     ComPtr<IPin> peer;
-    pin->ConnectedTo(peer.Put());
+    pin->ConnectedTo(&peer);
     return peer.Get();  // compared only, never used
   }
 
@@ -205,7 +214,7 @@ class FaultInjection : public ComTest {
   bool ConnectThroughTheGraph();
   bool ReportTheConnectionType();
 
-  AllocationSite site_ = AllocationSite::FilterObject;
+  AllocationSite site_ = kFilterObjectSite;
   int successes_ = 0;
   LONG objectsAtStart_ = 0;
 };
@@ -223,8 +232,7 @@ bool FaultInjection::Construct(const Construction& expected) {
   EXPECT_EQ(filter->GetPinCount(), faulted ? expected.pins : 1);
   EXPECT_EQ(filter->Stream() != nullptr, !faulted || expected.stream);
   ComPtr<IMediaPosition> position;
-  EXPECT_EQ(filter->QueryInterface(IID_IMediaPosition, position.PutVoid()) == S_OK,
-            !faulted || expected.position);
+  EXPECT_EQ(filter->QueryInterface(IID_IMediaPosition, &position) == S_OK, !faulted || expected.position);
   position.Reset();
   object->NonDelegatingRelease();  // the last reference: as the class factory discards it
   return faulted;
@@ -232,7 +240,7 @@ bool FaultInjection::Construct(const Construction& expected) {
 
 bool FaultInjection::CreateThroughTheFactory() {
   ComPtr<IClassFactory> factory;
-  EXPECT_EQ(DllGetClassObject(CLSID_Molvane, IID_IClassFactory, factory.PutVoid()), S_OK);
+  EXPECT_EQ(DllGetClassObject(CLSID_Molvane, IID_IClassFactory, &factory), S_OK);
   Arm();
   void* object = reinterpret_cast<void*>(static_cast<INT_PTR>(-1));
   const HRESULT result = factory->CreateInstance(nullptr, IID_IBaseFilter, &object);
@@ -256,8 +264,8 @@ bool FaultInjection::SetImages(FrameSize size) {
   EXPECT_EQ(result, faulted ? E_OUTOFMEMORY : S_OK);
   // Only the image whose allocation failed is absent; the other is copied as usual.
   const TransitionStream::State state = source.Stream()->ReadState();
-  EXPECT_EQ(state.hasFromImage, !faulted || site_ != AllocationSite::FromImage);
-  EXPECT_EQ(state.hasToImage, !faulted || site_ != AllocationSite::ToImage);
+  EXPECT_EQ(state.hasFromImage, !faulted || site_ != kFromImageSite);
+  EXPECT_EQ(state.hasToImage, !faulted || site_ != kToImageSite);
   EXPECT_EQ(source.control->SetImages(from.data(), to.data()), S_OK) << "memory is back";
   return faulted;
 }
@@ -279,7 +287,7 @@ bool FaultInjection::OfferTheType() {
 bool FaultInjection::EnumerateTheType() {
   Filter source;
   ComPtr<IEnumMediaTypes> types;
-  EXPECT_EQ(source.output->EnumMediaTypes(types.Put()), S_OK);
+  EXPECT_EQ(source.output->EnumMediaTypes(&types), S_OK);
   AM_MEDIA_TYPE* type = nullptr;
   ULONG fetched = 7;
   Arm();
@@ -404,11 +412,9 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
   // Each construction site, and what the half-built filter then holds (the
   // position object is still created after a failed stream registration).
   const Construction constructions[] = {
-      {AllocationSite::FilterObject, false, false, false, 0},
-      {AllocationSite::StreamTable, true, false, false, 0},
-      {AllocationSite::Stream, true, false, false, 0},
-      {AllocationSite::StreamRegistration, true, true, true, 0},
-      {AllocationSite::PositionObject, true, true, false, 1},
+      {kFilterObjectSite, false, false, false, 0}, {kStreamTableSite, true, false, false, 0},
+      {kStreamSite, true, false, false, 0},        {kStreamRegistrationSite, true, true, true, 0},
+      {kPositionObjectSite, true, true, false, 1},
   };
   std::vector<Case> cases;
   for (const Construction& construction : constructions) {
@@ -417,29 +423,25 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
                      [this] { return CreateThroughTheFactory(); }});
   }
   const Case more[] = {
-      {"setting the images", AllocationSite::FromImage, [this] { return SetImages(kClassicFrame); }},
-      {"setting the images", AllocationSite::ToImage, [this] { return SetImages(kClassicFrame); }},
-      {"setting images of padded rows", AllocationSite::FromImage,
-       [this] { return SetImages(kPaddedFrame); }},
-      {"setting images of padded rows", AllocationSite::ToImage, [this] { return SetImages(kPaddedFrame); }},
-      {"setting 1080p RGB32 images", AllocationSite::FromImage, [this] { return SetImages(kWideFrame); }},
-      {"setting 1080p RGB32 images", AllocationSite::ToImage, [this] { return SetImages(kWideFrame); }},
-      {"offering the media type", AllocationSite::FormatBlock, [this] { return OfferTheType(); }},
-      {"enumerating the media type", AllocationSite::FormatBlock, [this] { return EnumerateTheType(); }},
-      {"storing the connection type", AllocationSite::FormatBlock,
-       [this] { return StoreTheConnectionType(); }},
-      {"ConnectDirect with no type", AllocationSite::FormatBlock, [this] { return ConnectDirect(NoType); }},
-      {"ConnectDirect with a partial type", AllocationSite::FormatBlock,
-       [this] { return ConnectDirect(VideoOnly); }},
-      {"ConnectDirect with the offered type", AllocationSite::FormatBlock,
+      {"setting the images", kFromImageSite, [this] { return SetImages(kClassicFrame); }},
+      {"setting the images", kToImageSite, [this] { return SetImages(kClassicFrame); }},
+      {"setting images of padded rows", kFromImageSite, [this] { return SetImages(kPaddedFrame); }},
+      {"setting images of padded rows", kToImageSite, [this] { return SetImages(kPaddedFrame); }},
+      {"setting 1080p RGB32 images", kFromImageSite, [this] { return SetImages(kWideFrame); }},
+      {"setting 1080p RGB32 images", kToImageSite, [this] { return SetImages(kWideFrame); }},
+      {"offering the media type", kFormatBlockSite, [this] { return OfferTheType(); }},
+      {"enumerating the media type", kFormatBlockSite, [this] { return EnumerateTheType(); }},
+      {"storing the connection type", kFormatBlockSite, [this] { return StoreTheConnectionType(); }},
+      {"ConnectDirect with no type", kFormatBlockSite, [this] { return ConnectDirect(NoType); }},
+      {"ConnectDirect with a partial type", kFormatBlockSite, [this] { return ConnectDirect(VideoOnly); }},
+      {"ConnectDirect with the offered type", kFormatBlockSite,
        [this] { return ConnectDirect(TheOfferedType); }},
-      {"ConnectDirect at 1080p RGB32", AllocationSite::FormatBlock,
+      {"ConnectDirect at 1080p RGB32", kFormatBlockSite,
        [this] { return ConnectDirect(NoType, kWideFrame); }},
-      {"ConnectDirect at padded rows", AllocationSite::FormatBlock,
+      {"ConnectDirect at padded rows", kFormatBlockSite,
        [this] { return ConnectDirect(TheOfferedType, kPaddedFrame); }},
-      {"IGraphBuilder::Connect", AllocationSite::FormatBlock, [this] { return ConnectThroughTheGraph(); }},
-      {"reporting the connection type", AllocationSite::FormatBlock,
-       [this] { return ReportTheConnectionType(); }},
+      {"IGraphBuilder::Connect", kFormatBlockSite, [this] { return ConnectThroughTheGraph(); }},
+      {"reporting the connection type", kFormatBlockSite, [this] { return ReportTheConnectionType(); }},
   };
   cases.insert(cases.end(), std::begin(more), std::end(more));
   return cases;

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "graph_support.h"
+#include "grabber_graph.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -68,9 +68,9 @@ class FrameFormats : public StreamTest {
  protected:
   void SetUp() override {
     StreamTest::SetUp();
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, format.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, &format), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
   }
   void TearDown() override {
     graph.Stop();
@@ -148,7 +148,7 @@ TEST_F(FrameFormats, AChangeWhileConnectedOrNotStoppedIsRefused) {
   const std::vector<BYTE> from = UniformImage(200), to = UniformImage(20);
   ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
   ComPtr<IMediaFilter> mediaFilter;
-  ASSERT_EQ(filter_->QueryInterface(IID_IMediaFilter, mediaFilter.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaFilter, &mediaFilter), S_OK);
   const Format classic = Current();
   auto expectRefused = [&](HRESULT expected, const char* when) {
     EXPECT_EQ(format->SetFrameFormat(640, 480, 32), expected) << when;
@@ -161,7 +161,7 @@ TEST_F(FrameFormats, AChangeWhileConnectedOrNotStoppedIsRefused) {
   ASSERT_EQ(mediaFilter->Pause(), S_OK);
   expectRefused(VFW_E_NOT_STOPPED, "paused alone");
   ASSERT_EQ(mediaFilter->Stop(), S_OK);
-  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   expectRefused(VFW_E_ALREADY_CONNECTED, "connected");
   ASSERT_EQ(control->SetDuration(100.0), S_OK);  // long enough to be caught running
   ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
@@ -174,7 +174,7 @@ TEST_F(FrameFormats, AChangeWhileConnectedOrNotStoppedIsRefused) {
   // Once disconnected the change goes through.
   ComPtr<IPin> pin = FindPin(source.Get(), PINDIR_OUTPUT);
   ComPtr<IPin> peer;
-  ASSERT_EQ(pin->ConnectedTo(peer.Put()), S_OK);
+  ASSERT_EQ(pin->ConnectedTo(&peer), S_OK);
   ASSERT_EQ(graph.graph->Disconnect(pin.Get()), S_OK);
   ASSERT_EQ(graph.graph->Disconnect(peer.Get()), S_OK);
   EXPECT_EQ(format->SetFrameFormat(640, 480, 32), S_OK);
@@ -272,34 +272,6 @@ TEST_F(FrameFormats, TheSmoothBlendKeepsWhiteWhiteAndShowsEveryStep) {
   }
 }
 
-// Compares every sample with one expected frame in place: a copy of a 256 MiB frame
-// is more than a 32-bit process may hold.
-class FrameChecker : public ISampleGrabberCB {
- public:
-  FrameChecker(const BYTE* expected, long bytes) : expected_(expected), bytes_(bytes) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    *object =
-        iid == IID_IUnknown || iid == IID_ISampleGrabberCB ? static_cast<ISampleGrabberCB*>(this) : nullptr;
-    return *object ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
-    BYTE* data = nullptr;
-    sample->GetPointer(&data);
-    const bool equal = sample->GetActualDataLength() == bytes_ && std::memcmp(data, expected_, bytes_) == 0;
-    InterlockedIncrement(equal ? &equalFrames : &otherFrames);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
-
-  volatile LONG equalFrames = 0, otherFrames = 0;
-
- private:
-  const BYTE* expected_;
-  long bytes_;
-};
-
 TEST_F(FrameFormats, TheLargestFrameRunsWhereTheProcessCanHoldIt) {
   constexpr LONG kSide = 8192;
   constexpr long kBytes = 1L << 28;  // 8192 rows of 32768 bytes
@@ -318,11 +290,18 @@ TEST_F(FrameFormats, TheLargestFrameRunsWhereTheProcessCanHoldIt) {
 
   const HRESULT stored = control->SetImages(nullptr, to);
   HRESULT ran = E_FAIL;
-  FrameChecker checker(to, kBytes);
+  // Each sample compared in place: a copy of a 256 MiB frame is more than a 32-bit
+  // process may hold.
+  volatile LONG equalFrames = 0, otherFrames = 0;
+  graph.recorder.VisitInstead([&](IMediaSample* sample) {
+    BYTE* data = nullptr;
+    sample->GetPointer(&data);
+    const bool equal = sample->GetActualDataLength() == kBytes && std::memcmp(data, to, kBytes) == 0;
+    InterlockedIncrement(equal ? &equalFrames : &otherFrames);
+  });
   if (stored == S_OK) {
-    ASSERT_TRUE(graph.Build(source.Get()));
+    ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
     graph.RemoveClock();
-    ASSERT_EQ(graph.grabber->SetCallback(&checker, 0), S_OK);
     ran = graph.control->Run();
   }
   if (wide) {
@@ -335,18 +314,17 @@ TEST_F(FrameFormats, TheLargestFrameRunsWhereTheProcessCanHoldIt) {
                 FAILED(stored) ? "SetImages" : "the allocator at Run");
   }
   if (SUCCEEDED(ran)) {
-    EXPECT_EQ(graph.WaitForEvent(kEventWaitMs * 6), EC_COMPLETE);
+    EXPECT_EQ(graph.WaitForEnd(kEventWaitMs * 6), EC_COMPLETE);
     graph.Stop();
-    EXPECT_EQ(checker.equalFrames, 1);
-    EXPECT_EQ(checker.otherFrames, 0);
+    EXPECT_EQ(equalFrames, 1);
+    EXPECT_EQ(otherFrames, 0);
   }
   graph.Stop();
-  if (graph.grabber) graph.grabber->SetCallback(nullptr, 0);  // the checker goes first
   VirtualFree(to, 0, MEM_RELEASE);
   // Whatever happened, the filter still works once the frame is smaller again.
   if (graph.graph) {
     ComPtr<IPin> pin = FindPin(source.Get(), PINDIR_OUTPUT), peer;
-    if (pin->ConnectedTo(peer.Put()) == S_OK) {
+    if (pin->ConnectedTo(&peer) == S_OK) {
       graph.graph->Disconnect(peer.Get());
       graph.graph->Disconnect(pin.Get());
     }
@@ -382,7 +360,7 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
   constexpr REFERENCE_TIME kDuration = 1000000;
   ASSERT_EQ(format->SetFrameIntervalTime(kInterval), S_OK);
   ASSERT_EQ(control->SetDuration(0.1), S_OK);
-  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
 
   // The connection carries exactly the format in force, and buffers of a frame.
@@ -400,12 +378,15 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
   EXPECT_EQ(header->AvgTimePerFrame, kInterval);
   FreeMediaType(connected);
 
+  size_t samplesBefore = 0;
   for (LONG kind : {FadeThroughBlack, CrossDissolve, Cut, Black}) {
     SCOPED_TRACE(::testing::Message() << "kind " << kind);
     ASSERT_EQ(control->SetTransitionType(kind), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
     graph.Stop();
-    const std::vector<GrabbedSample> samples = graph.recorder.Take();
+    std::vector<GrabbedSample> samples = graph.recorder.Samples();
+    samples.erase(samples.begin(), samples.begin() + samplesBefore);  // the earlier kinds'
+    samplesBefore += samples.size();
     // Media starts 0, 1/30 s, 2/30 s and 3/30 s (= 0.0999999 s) are within the 0.1 s.
     ASSERT_EQ(samples.size(), 4u);
     for (size_t i = 0; i < samples.size(); ++i) {

@@ -3,7 +3,7 @@
 // (each sits right before a no-access page, so an overrun faults).
 #include <random>
 
-#include "graph_support.h"
+#include "directshow_support.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -68,6 +68,8 @@ class RandomTypes {
       header->bmiHeader.biHeight = heights[random_() % 5];
       const WORD depths[] = {24, 24, 32, 0, 8};
       header->bmiHeader.biBitCount = depths[random_() % 5];
+      const DWORD compressions[] = {BI_RGB, BI_RGB, BI_BITFIELDS, MAKEFOURCC('Y', 'U', 'Y', '2')};
+      header->bmiHeader.biCompression = compressions[random_() % 4];
       header->bmiHeader.biSizeImage = random_() % 2 ? 230400 : random_();
     }
     type.pbFormat = block->data();
@@ -81,16 +83,17 @@ class RandomTypes {
 bool Acceptable(const AM_MEDIA_TYPE& type) {
   if (type.majortype != MEDIATYPE_Video || !type.bFixedSizeSamples || type.subtype != MEDIASUBTYPE_RGB24)
     return false;
+  if (type.formattype != FORMAT_VideoInfo) return false;
   if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return false;
   const auto& header = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-  return header.biWidth == 320 && header.biHeight == 240;
+  return header.biCompression == BI_RGB && header.biWidth == 320 && header.biHeight == 240;
 }
 
 using MediaTypeFuzz = StreamTest;
 
 TEST_F(MediaTypeFuzz, QueryAcceptAnswersOnlyOkOrFalse) {
   ComPtr<IPin> pin;
-  ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
   RandomTypes types(1);
   AM_MEDIA_TYPE type;
   std::unique_ptr<GuardedBlock> block;
@@ -102,7 +105,7 @@ TEST_F(MediaTypeFuzz, QueryAcceptAnswersOnlyOkOrFalse) {
 
 TEST_F(MediaTypeFuzz, ReceiveConnectionFromAnInputPinStoresOnlyWhatItAccepts) {
   ComPtr<IPin> pin;
-  ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
   ComPtr<IBaseFilter> renderer;
   ASSERT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
   ComPtr<IPin> rendererInput = FindPin(renderer.Get(), PINDIR_INPUT);
@@ -136,7 +139,7 @@ TEST_F(MediaTypeFuzz, ReceiveConnectionFromAnInputPinStoresOnlyWhatItAccepts) {
 
 TEST_F(MediaTypeFuzz, ConnectWithARandomTypeConnectsOnlyToTheOfferedFormat) {
   ComPtr<IBaseFilter> source;
-  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
   ComPtr<IBaseFilter> renderer;

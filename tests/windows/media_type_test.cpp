@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "allocation_failure.h"
-#include "com_support.h"
+#include "com_test.h"
 
 namespace molvane::testing {
 namespace {
 
-using molvane::AllocationSite;
 using molvane::FailNextAllocation;
 
 class MediaTypeTest : public ComTest {
@@ -78,7 +77,7 @@ TEST_F(MediaTypeTest, EqualityLooksAtGuidsAndFormat) {
 
 TEST_F(MediaTypeTest, CopyWithoutMemoryForTheBlockLeavesItOutAndSaysSo) {
   const CMediaType original = VideoType(40, 7);
-  FailNextAllocation(AllocationSite::FormatBlock);
+  FailNextAllocation(kFormatBlockSite);
   HRESULT result = S_OK;
   CMediaType copy(original, &result);
   EXPECT_EQ(result, E_OUTOFMEMORY);
@@ -86,7 +85,7 @@ TEST_F(MediaTypeTest, CopyWithoutMemoryForTheBlockLeavesItOutAndSaysSo) {
   EXPECT_EQ(copy.cbFormat, 0u);
   EXPECT_EQ(copy.majortype, MEDIATYPE_Video);
 
-  FailNextAllocation(AllocationSite::FormatBlock);
+  FailNextAllocation(kFormatBlockSite);
   EXPECT_EQ(copy.Set(original), E_OUTOFMEMORY);
   EXPECT_EQ(copy.Set(original), S_OK);
   EXPECT_TRUE(copy == original);
@@ -96,7 +95,7 @@ TEST_F(MediaTypeTest, AllocFormatBufferReusesABlockOfTheRequestedSize) {
   CMediaType type;
   BYTE* first = type.AllocFormatBuffer(1128);
   ASSERT_NE(first, nullptr);
-  FailNextAllocation(AllocationSite::FormatBlock);  // must not be needed
+  FailNextAllocation(kFormatBlockSite);  // must not be needed
   EXPECT_EQ(type.AllocFormatBuffer(1128), first);
   EXPECT_EQ(type.cbFormat, 1128u);
 }
@@ -125,12 +124,12 @@ TEST_F(MediaTypeTest, AllocFormatBufferWithoutMemoryFallsBackToALargeEnoughOldBl
     SCOPED_TRACE(::testing::Message() << c.oldLength << " -> " << c.requested);
     CMediaType type;
     BYTE* old = c.oldLength ? type.AllocFormatBuffer(c.oldLength) : nullptr;
-    FailNextAllocation(AllocationSite::FormatBlock);
+    FailNextAllocation(kFormatBlockSite);
     BYTE* block = type.AllocFormatBuffer(c.requested);
     EXPECT_EQ(block, c.oldBlockReturned ? old : nullptr);
-    // The old block stays either way.
+    // The old block stays either way; a block handed out is the length asked for.
     EXPECT_EQ(type.pbFormat, old);
-    EXPECT_EQ(type.cbFormat, c.oldLength);
+    EXPECT_EQ(type.cbFormat, c.oldBlockReturned ? c.requested : c.oldLength);
   }
 }
 
@@ -193,7 +192,7 @@ TEST_F(MediaTypeTest, CreateCopyAndDeleteBalanceBlockAndUnknown) {
   EXPECT_EQ(plain.pUnk, nullptr);
   EXPECT_EQ(unknown.count, 2u);
 
-  FailNextAllocation(AllocationSite::FormatBlock);
+  FailNextAllocation(kFormatBlockSite);
   EXPECT_EQ(CreateMediaType(&original), nullptr);
   EXPECT_EQ(unknown.count, 2u) << "a failed copy keeps no reference";
 

@@ -2,6 +2,7 @@
 // accepts, the recorded type and the buffers it asks the allocator for.
 #include <cstring>
 
+#include "allocation_failure.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -62,6 +63,20 @@ TEST_F(OutputFormat, ReusesAndOverwritesAFormatBlockOfTheRightSize) {
   EXPECT_EQ(std::memcmp(block, Offered().Format(), sizeof(VIDEOINFO)), 0);
 }
 
+TEST_F(OutputFormat, KeepsALargerBlockWhenMemoryRunsOutButOffersTheTypeExactly) {
+  CMediaType type;
+  BYTE* block = type.AllocFormatBuffer(2 * sizeof(VIDEOINFO));
+  ASSERT_NE(block, nullptr);
+  std::memset(block, 0xCD, 2 * sizeof(VIDEOINFO));
+  FailNextAllocation(kFormatBlockSite);
+  const HRESULT result = stream_->GetMediaType(0, &type);
+  ClearAllocationFailures();
+  ASSERT_EQ(result, S_OK);
+  EXPECT_EQ(type.Format(), block);
+  EXPECT_EQ(type.cbFormat, 1128u);
+  EXPECT_TRUE(type == Offered()) << "the type ends where the offered block ends";
+}
+
 // One way in which a proposal differs from the offered type.
 struct Proposal {
   const char* name;
@@ -87,20 +102,23 @@ const Proposal kProposals[] = {
     {"RGB32", [](CMediaType& t) { t.SetSubtype(&MEDIASUBTYPE_RGB32); }, E_INVALIDARG, 0},
     {"audio", [](CMediaType& t) { t.SetType(&MEDIATYPE_Audio); }, E_INVALIDARG, 0},
     {"no format block", [](CMediaType& t) { t.ResetFormatBuffer(); }, E_INVALIDARG, 0},
-    {"short format block", [](CMediaType& t) { Truncate(t, sizeof(VIDEOINFOHEADER) - 1); },
+    {"short format block", [](CMediaType& t) { Truncate(t, sizeof(VIDEOINFOHEADER) - 1); }, E_INVALIDARG, 0},
+    {"VIDEOINFOHEADER2 format type", [](CMediaType& t) { t.SetFormatType(&FORMAT_VideoInfo2); }, E_INVALIDARG,
+     0},
+    {"no format type", [](CMediaType& t) { t.SetFormatType(&GUID_NULL); }, E_INVALIDARG, 0},
+    {"bit fields", [](CMediaType& t) { Header(t).bmiHeader.biCompression = BI_BITFIELDS; }, E_INVALIDARG, 0},
+    {"a FOURCC", [](CMediaType& t) { Header(t).bmiHeader.biCompression = MAKEFOURCC('Y', 'U', 'Y', '2'); },
      E_INVALIDARG, 0},
-    {"other format type", [](CMediaType& t) { t.SetFormatType(&FORMAT_VideoInfo2); }, S_OK, S_OK},
     {"other frame time", [](CMediaType& t) { Header(t).AvgTimePerFrame = 1; }, S_OK, S_OK},
     {"temporal compression", [](CMediaType& t) { t.SetTemporalCompression(TRUE); }, S_OK, S_OK},
     {"other sample size", [](CMediaType& t) { t.lSampleSize = 7; }, S_OK, S_OK},
-    {"just a VIDEOINFOHEADER", [](CMediaType& t) { Truncate(t, sizeof(VIDEOINFOHEADER)); }, S_OK,
-     S_OK},
+    {"just a VIDEOINFOHEADER", [](CMediaType& t) { Truncate(t, sizeof(VIDEOINFOHEADER)); }, S_OK, S_OK},
     {"32 bits", [](CMediaType& t) { Header(t).bmiHeader.biBitCount = 32; }, S_OK, E_INVALIDARG},
 };
 
 TEST_F(OutputFormat, ProposalsAreCheckedQueriedAndStored) {
   ComPtr<IPin> pin;
-  ASSERT_EQ(stream_->QueryInterface(IID_IPin, pin.PutVoid()), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
   for (const Proposal& proposal : kProposals) {
     SCOPED_TRACE(proposal.name);
     CMediaType type = Offered();

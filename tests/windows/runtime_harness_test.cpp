@@ -1,9 +1,9 @@
 // Proves that the Windows test harness reaches Wine's real DirectShow runtime:
 // the graph manager, the memory allocator and its samples, and the system clock.
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
-#include "com_support.h"
+#include "com_test.h"
 
 namespace molvane::testing {
 namespace {
@@ -16,7 +16,7 @@ TEST_F(RuntimeHarness, CreatesTheFilterGraphManager) {
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
   ComPtr<IMediaControl> control;
-  EXPECT_EQ(graph->QueryInterface(IID_IMediaControl, control.PutVoid()), S_OK);
+  EXPECT_EQ(graph->QueryInterface(IID_IMediaControl, &control), S_OK);
 }
 
 TEST_F(RuntimeHarness, AllocatorHandsOutAFrameSizedSample) {
@@ -30,7 +30,7 @@ TEST_F(RuntimeHarness, AllocatorHandsOutAFrameSizedSample) {
   ASSERT_EQ(allocator->Commit(), S_OK);
 
   ComPtr<IMediaSample> sample;
-  ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
   BYTE* data = nullptr;
   ASSERT_EQ(sample->GetPointer(&data), S_OK);
   ASSERT_NE(data, nullptr);

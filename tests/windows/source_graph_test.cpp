@@ -12,9 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "com_support.h"
-#include "directshow_support.h"
+#include "com_test.h"
+#include "grabber_graph.h"
 #include "test_source.h"
+#include "watchdog.h"
 
 namespace molvane::testing {
 namespace {
@@ -23,41 +24,6 @@ constexpr int kFrames = 12;
 constexpr int kStateCycles = 200;
 constexpr DWORD kCyclesLimitMs = 240000;
 
-// Records every sample the grabber passes on.
-class GrabberRecorder : public ISampleGrabberCB {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    *object = (iid == IID_IUnknown || iid == IID_ISampleGrabberCB) ? this : nullptr;
-    return *object ? S_OK : E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }  // lives on the test's stack
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
-    FilledSample seen = {};
-    sample->GetTime(&seen.start, &seen.stop);
-    BYTE* data = nullptr;
-    if (SUCCEEDED(sample->GetPointer(&data)) &&
-        sample->GetActualDataLength() >= static_cast<long>(sizeof(LONG))) {
-      std::memcpy(&seen.sequence, data, sizeof(seen.sequence));
-    }
-    CAutoLock lock(&lock_);
-    samples_.push_back(seen);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
-
-  std::vector<FilledSample> Samples() {
-    CAutoLock lock(&lock_);
-    return samples_;
-  }
-
- private:
-  CCritSec lock_;
-  std::vector<FilledSample> samples_;
-};
-
-enum class Connection { GraphBuilderConnect, ConnectDirect };
 enum class Clock { System, None };
 
 struct GraphCase {
@@ -66,69 +32,32 @@ struct GraphCase {
 };
 
 std::string Describe(const GraphCase& how) {
-  return std::string(how.connection == Connection::ConnectDirect ? "ConnectDirect" : "Connect") +
+  return std::string(how.connection == Connection::Direct ? "ConnectDirect" : "Connect") +
          (how.clock == Clock::System ? "SystemClock" : "NoClock");
 }
 
 void PrintTo(const GraphCase& how, std::ostream* out) { *out << Describe(how); }
 
-// source -> Sample Grabber -> Null Renderer in one of Wine's graphs.
-class SourceGraph {
+// The sequence number the test source writes at the start of every sample.
+LONG Sequence(const GrabbedSample& sample) {
+  LONG sequence = -1;
+  if (sample.bytes.size() >= sizeof sequence) std::memcpy(&sequence, sample.bytes.data(), sizeof sequence);
+  return sequence;
+}
+
+// The test source -> Sample Grabber -> Null Renderer in one of Wine's graphs.
+class SourceGraph : public GrabberGraph {
  public:
   void Build(const TestStreamSettings& settings, const GraphCase& how) {
-    ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
     ASSERT_EQ(TestSource::Create(settings, &source), S_OK);
-    ASSERT_EQ(graph->AddFilter(source, L"Test source"), S_OK);
-    ASSERT_EQ(CreateInstance(kClsidSampleGrabber, IID_IBaseFilter, grabberFilter), S_OK);
-    ASSERT_EQ(graph->AddFilter(grabberFilter.Get(), L"Grabber"), S_OK);
-    ASSERT_EQ(grabberFilter->QueryInterface(IID_ISampleGrabber, grabber.PutVoid()), S_OK);
-    ASSERT_EQ(grabber->SetCallback(&recorder, 0), S_OK);
-    ASSERT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
-    ASSERT_EQ(graph->AddFilter(renderer.Get(), L"Renderer"), S_OK);
-
-    ComPtr<IPin> grabberIn, grabberOut, rendererIn;
-    ASSERT_TRUE((grabberIn = FindPin(grabberFilter.Get(), PINDIR_INPUT)));
-    ASSERT_TRUE((grabberOut = FindPin(grabberFilter.Get(), PINDIR_OUTPUT)));
-    ASSERT_TRUE((rendererIn = FindPin(renderer.Get(), PINDIR_INPUT)));
-    if (how.connection == Connection::GraphBuilderConnect) {
-      ASSERT_EQ(graph->Connect(source->OutputPin(), grabberIn.Get()), S_OK);
-      ASSERT_EQ(graph->Connect(grabberOut.Get(), rendererIn.Get()), S_OK);
-    } else {
-      ASSERT_EQ(graph->ConnectDirect(source->OutputPin(), grabberIn.Get(), nullptr), S_OK);
-      ASSERT_EQ(graph->ConnectDirect(grabberOut.Get(), rendererIn.Get(), nullptr), S_OK);
-    }
+    ASSERT_EQ(GrabberGraph::Build(source, how.connection), S_OK) << FailedStep();
     ASSERT_EQ(SetClock(how.clock), S_OK);
-    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, control.PutVoid()), S_OK);
-    ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.PutVoid()), S_OK);
   }
-
-  // Set once every filter is in: the graph hands its clock only to the filters it holds.
   HRESULT SetClock(Clock clock) {
-    ComPtr<IMediaFilter> filter;
-    const HRESULT queried = graph->QueryInterface(IID_IMediaFilter, filter.PutVoid());
-    if (FAILED(queried)) return queried;
-    return filter->SetSyncSource(clock == Clock::System ? SharedSystemClock() : nullptr);
+    return GrabberGraph::SetClock(clock == Clock::System ? SharedSystemClock() : nullptr);
   }
 
-  void Release() {
-    if (control) control->Stop();
-    events.Reset();
-    control.Reset();
-    grabber.Reset();
-    grabberFilter.Reset();
-    renderer.Reset();
-    graph.Reset();  // removes and releases the source
-    source = nullptr;
-  }
-
-  ComPtr<IGraphBuilder> graph;
   TestSource* source = nullptr;  // held by the graph
-  ComPtr<IBaseFilter> grabberFilter;
-  ComPtr<ISampleGrabber> grabber;
-  ComPtr<IBaseFilter> renderer;
-  ComPtr<IMediaControl> control;
-  ComPtr<IMediaEvent> events;
-  GrabberRecorder recorder;
 };
 
 class SourceGraphTest : public ComTest, public ::testing::WithParamInterface<GraphCase> {
@@ -156,19 +85,19 @@ TEST_P(SourceGraphTest, DeliversExactlyTheFilledSamplesAndCompletes) {
   for (int run = 0; run < 2; ++run) {
     SCOPED_TRACE(::testing::Message() << "run " << run);
     ASSERT_TRUE(SUCCEEDED(graph_.control->Run()));  // S_FALSE while the renderer still waits
-    EXPECT_TRUE(WaitForGraphEvent(graph_.events.Get(), EC_COMPLETE, kEventWaitMs));
+    EXPECT_EQ(WaitForGraphEvent(graph_.events.Get(), {EC_COMPLETE}, kEventWaitMs), EC_COMPLETE);
     ASSERT_EQ(graph_.control->Stop(), S_OK);
 
     const std::vector<FilledSample> filled = graph_.source->Stream()->Filled();
-    const std::vector<FilledSample> seen = graph_.recorder.Samples();
+    const std::vector<GrabbedSample> seen = graph_.recorder.Samples();
     ASSERT_EQ(filled.size(), static_cast<size_t>(kFrames));
     ASSERT_EQ(seen.size(), static_cast<size_t>(kFrames * (run + 1)));
     for (int n = 0; n < kFrames; ++n) {
-      const FilledSample& delivered = seen[run * kFrames + n];
-      EXPECT_EQ(delivered.sequence, filled[n].sequence) << n;
+      const GrabbedSample& delivered = seen[run * kFrames + n];
+      EXPECT_EQ(Sequence(delivered), filled[n].sequence) << n;
       EXPECT_EQ(delivered.start, n * kTestFrameDuration) << n;
       EXPECT_EQ(delivered.start, filled[n].start) << n;
-      EXPECT_EQ(delivered.stop, filled[n].stop) << n;
+      EXPECT_EQ(delivered.end, filled[n].stop) << n;
     }
   }
 }
@@ -178,17 +107,17 @@ TEST_P(SourceGraphTest, AFillErrorAbortsTheGraph) {
   Watchdog watchdog(kEventWaitMs * 2, "a run ending in an error");
   ASSERT_TRUE(SUCCEEDED(graph_.control->Run()));
   LONG_PTR error = 0;
-  ASSERT_TRUE(WaitForGraphEvent(graph_.events.Get(), EC_ERRORABORT, kEventWaitMs, &error));
+  ASSERT_EQ(WaitForGraphEvent(graph_.events.Get(), {EC_ERRORABORT}, kEventWaitMs, &error), EC_ERRORABORT);
   EXPECT_EQ(static_cast<HRESULT>(error), E_UNEXPECTED);
   EXPECT_EQ(graph_.recorder.Samples().size(), 3u);
   EXPECT_EQ(graph_.control->Stop(), S_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(ConnectionsAndClocks, SourceGraphTest,
-                         ::testing::Values(GraphCase{Connection::GraphBuilderConnect, Clock::System},
-                                           GraphCase{Connection::GraphBuilderConnect, Clock::None},
-                                           GraphCase{Connection::ConnectDirect, Clock::System},
-                                           GraphCase{Connection::ConnectDirect, Clock::None}),
+                         ::testing::Values(GraphCase{Connection::GraphBuilder, Clock::System},
+                                           GraphCase{Connection::GraphBuilder, Clock::None},
+                                           GraphCase{Connection::Direct, Clock::System},
+                                           GraphCase{Connection::Direct, Clock::None}),
                          [](const ::testing::TestParamInfo<GraphCase>& info) {
                            return Describe(info.param);
                          });
@@ -196,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(ConnectionsAndClocks, SourceGraphTest,
 using SourceStateTest = SourceGraphTest;
 
 TEST_F(SourceStateTest, ManyStateChangesInVariedOrdersNeverDeadlock) {
-  graph_.Build({.frames = kEndlessFrames}, {Connection::ConnectDirect, Clock::System});
+  graph_.Build({.frames = kEndlessFrames}, {Connection::Direct, Clock::System});
   Watchdog watchdog(kCyclesLimitMs, "the pause/run/stop cycles");
   IMediaControl* control = graph_.control.Get();
   for (int cycle = 0; cycle < kStateCycles; ++cycle) {
@@ -247,7 +176,7 @@ TEST_F(SourceStateTest, SinkRefusingEveryTypeLeavesBothPinsUnconnected) {
   ASSERT_EQ(CreateInstance(kClsidSampleGrabber, IID_IBaseFilter, grabberFilter), S_OK);
   ASSERT_EQ(graph->AddFilter(grabberFilter.Get(), L"Grabber"), S_OK);
   ComPtr<ISampleGrabber> grabber;
-  ASSERT_EQ(grabberFilter->QueryInterface(IID_ISampleGrabber, grabber.PutVoid()), S_OK);
+  ASSERT_EQ(grabberFilter->QueryInterface(IID_ISampleGrabber, &grabber), S_OK);
   CMediaType audio(&MEDIATYPE_Audio);
   audio.SetFormatType(&FORMAT_WaveFormatEx);
   ASSERT_EQ(grabber->SetMediaType(&audio), S_OK);
@@ -258,7 +187,7 @@ TEST_F(SourceStateTest, SinkRefusingEveryTypeLeavesBothPinsUnconnected) {
   EXPECT_TRUE(FAILED(graph->Connect(source->OutputPin(), grabberIn.Get())));
   for (IPin* pin : {source->OutputPin(), grabberIn.Get()}) {
     ComPtr<IPin> peer;
-    EXPECT_EQ(pin->ConnectedTo(peer.Put()), VFW_E_NOT_CONNECTED);
+    EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
   }
 }
 

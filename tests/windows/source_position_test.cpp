@@ -11,7 +11,7 @@
 #include <limits>
 #include <vector>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "position.h"
 
 namespace molvane::testing {
@@ -260,15 +260,25 @@ TEST_F(SourcePositionTest, PutsAnswerWhatTheNotificationAnswers) {
   EXPECT_EQ(position_->Stop(), 20000000);
 }
 
-TEST_F(SourcePositionTest, RateIsStoredAlthoughTheChangeIsNotImplemented) {
-  EXPECT_EQ(Position()->put_Rate(2.0), E_NOTIMPL);
-  ASSERT_EQ(position_->notifications.size(), 1u);
-  EXPECT_EQ(position_->notifications[0].change, Change::Rate);
-  EXPECT_EQ(position_->notifications[0].rate, 2.0);
-  EXPECT_TRUE(position_->notifications[0].lockFree);
-  double rate = 0;
-  EXPECT_EQ(Position()->get_Rate(&rate), S_OK);
-  EXPECT_EQ(rate, 2.0);
+TEST_F(SourcePositionTest, RateStaysOnlyWhenTheChangeSucceeds) {
+  struct Case {
+    HRESULT changeResult;
+    double rateAfterwards;
+  };
+  const Case cases[] = {{E_NOTIMPL, 1.0}, {S_OK, 2.0}};
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.changeResult);
+    position_->notifications.clear();
+    position_->rateResult = testCase.changeResult;
+    EXPECT_EQ(Position()->put_Rate(2.0), testCase.changeResult);
+    ASSERT_EQ(position_->notifications.size(), 1u);
+    EXPECT_EQ(position_->notifications[0].change, Change::Rate);
+    EXPECT_EQ(position_->notifications[0].rate, 2.0) << "the notification sees the new rate";
+    EXPECT_TRUE(position_->notifications[0].lockFree);
+    double rate = 0;
+    EXPECT_EQ(Position()->get_Rate(&rate), S_OK);
+    EXPECT_EQ(rate, testCase.rateAfterwards);
+  }
 }
 
 TEST_F(SourcePositionTest, TimesOutsideTheRangeAreRefusedAndChangeNothing) {
@@ -289,7 +299,7 @@ TEST_F(SourcePositionTest, IUnknownOfTheInterfaceReachesTheOwnerOnly) {
   EXPECT_EQ(Position()->AddRef(), 1u);
   EXPECT_EQ(Position()->Release(), 1u);
   ComPtr<IUnknown> unknown;
-  EXPECT_EQ(Position()->QueryInterface(IID_IUnknown, unknown.PutVoid()), S_OK);
+  EXPECT_EQ(Position()->QueryInterface(IID_IUnknown, &unknown), S_OK);
   EXPECT_EQ(unknown.Get(), static_cast<IUnknown*>(&owner_));
   unknown.Reset();
   void* filter = &owner_;
@@ -336,9 +346,9 @@ TEST(SourcePositionAlone, ControlsItselfWithoutAnOwnerAndDeletesItselfWithTheLas
   auto* position = new RecordingPosition(nullptr, &lock);
   EXPECT_EQ(CBaseObject::ObjectsActive(), objectsAtStart + 1);
   ComPtr<IMediaPosition> mediaPosition;
-  ASSERT_EQ(position->NonDelegatingQueryInterface(IID_IMediaPosition, mediaPosition.PutVoid()), S_OK);
+  ASSERT_EQ(position->NonDelegatingQueryInterface(IID_IMediaPosition, &mediaPosition), S_OK);
   ComPtr<IUnknown> unknown;
-  EXPECT_EQ(mediaPosition->QueryInterface(IID_IUnknown, unknown.PutVoid()), S_OK);
+  EXPECT_EQ(mediaPosition->QueryInterface(IID_IUnknown, &unknown), S_OK);
   EXPECT_EQ(unknown.Get(), reinterpret_cast<IUnknown*>(static_cast<INonDelegatingUnknown*>(position)));
   EXPECT_EQ(position->OwnCount(), 2);
   unknown.Reset();
@@ -359,7 +369,7 @@ class PositionDispatchTest : public SourcePositionTest {
 
 TEST_F(PositionDispatchTest, TypeInformationIsTheMediaPositionInterfaceAtIndexZeroOnly) {
   ComPtr<ITypeInfo> typeInfo;
-  ASSERT_EQ(Position()->GetTypeInfo(0, LOCALE_USER_DEFAULT, typeInfo.Put()), S_OK);
+  ASSERT_EQ(Position()->GetTypeInfo(0, LOCALE_USER_DEFAULT, &typeInfo), S_OK);
   TYPEATTR* attributes = nullptr;
   ASSERT_EQ(typeInfo->GetTypeAttr(&attributes), S_OK);
   EXPECT_EQ(attributes->guid, IID_IMediaPosition);

@@ -10,8 +10,8 @@ class StillPosition : public StreamTest {
  protected:
   void SetUp() override {
     StreamTest::SetUp();
-    ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
   }
   double Stop() {
     REFTIME stop = -99;
@@ -102,11 +102,11 @@ TEST_F(StillPosition, ANegativeStopEndsTheStreamAtTheNextSample) {
   EXPECT_EQ(Fill().result, S_FALSE);
 }
 
-TEST_F(StillPosition, RateIsStoredThoughNotSupported) {
+TEST_F(StillPosition, ARefusedRateLeavesTheRateAsItWas) {
   EXPECT_EQ(position->put_Rate(2.0), E_NOTIMPL);
   double rate = 0;
   EXPECT_EQ(position->get_Rate(&rate), S_OK);
-  EXPECT_EQ(rate, 2.0);
+  EXPECT_EQ(rate, 1.0);
   StartRun();
   EXPECT_EQ(Fill().end, 400000);  // timing never depends on the rate
 }

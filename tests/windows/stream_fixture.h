@@ -2,15 +2,15 @@
 // Wine's memory allocator to fill: drives the stream one sample at a time.
 #pragma once
 
-#include <windows.h>
 #include <dshow.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "compose.h"
 #include "transition_filter.h"
 #include "transition_pin.h"
@@ -53,7 +53,7 @@ class StreamTest : public ComTest {
   FilledSample Fill(BYTE background = 0x5A) {
     FilledSample filled = {};
     ComPtr<IMediaSample> sample;
-    EXPECT_EQ(allocator_->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+    EXPECT_EQ(allocator_->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     std::fill(data, data + kFrameBytes, background);

@@ -3,14 +3,16 @@
 // crash, deadlock or leak, and every delivered frame must be a whole composition
 // of one image pair.
 #include <windows.h>
-#include <psapi.h>
 
 #include <atomic>
+#include <functional>
 #include <random>
 #include <thread>
 
-#include "graph_support.h"
+#include "grabber_graph.h"
+#include "process_memory.h"
 #include "stream_fixture.h"
+#include "watchdog.h"
 
 namespace molvane::testing {
 namespace {
@@ -34,15 +36,8 @@ std::vector<bool> PossibleBytes() {
 }
 
 // Checks every frame as it passes, so the test keeps no copies.
-class FrameChecker : public ISampleGrabberCB {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** object) override {
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE SampleCB(double, IMediaSample* sample) override {
+struct FrameChecker {
+  void operator()(IMediaSample* sample) {
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     const long length = sample->GetActualDataLength();
@@ -50,20 +45,33 @@ class FrameChecker : public ISampleGrabberCB {
     for (long i = 1; whole && i < length; ++i) whole = data[i] == data[0];
     frames++;
     if (!whole) broken++;
-    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE BufferCB(double, BYTE*, long) override { return S_OK; }
 
   const std::vector<bool> possible = PossibleBytes();
   std::atomic<long> frames{0}, broken{0};
 };
 
-SIZE_T ProcessMemory() {
-  PROCESS_MEMORY_COUNTERS counters = {};
-  counters.cb = sizeof counters;
-  GetProcessMemoryInfo(GetCurrentProcess(), &counters, sizeof counters);
-  return counters.PagefileUsage;  // Wine reports PrivateUsage as 0
-}
+// Ends the changers' loops and joins them when it goes out of scope, so a failed
+// assertion's early return reports instead of destroying joinable threads.
+class ChangerThreads {
+ public:
+  explicit ChangerThreads(std::atomic<bool>& done) : done_(done) {}
+  ~ChangerThreads() { Join(); }
+  template <typename Loop>
+  void Start(Loop loop) {
+    threads_.emplace_back(loop);
+  }
+  void Join() {
+    done_ = true;
+    for (std::thread& thread : threads_) {
+      if (thread.joinable()) thread.join();
+    }
+  }
+
+ private:
+  std::atomic<bool>& done_;
+  std::vector<std::thread> threads_;
+};
 
 class Stress : public StreamTest {};
 
@@ -72,36 +80,36 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
   ComPtr<IMediaPosition> position;
   ComPtr<IBaseFilter> source;
   ComPtr<IQualityControl> quality;
-  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
-  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
-  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
-  ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, quality.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
+  ASSERT_EQ(stream_->QueryInterface(IID_IQualityControl, &quality), S_OK);
   const std::vector<BYTE> first = UniformImage(kPairs[0][0]), second = UniformImage(kPairs[0][1]);
   control->SetImages(first.data(), second.data());
   control->SetFrameInterval(0.005);
   control->SetDuration(0.05);
 
+  FrameChecker checker;  // outlives the graph, which may still be running after a failed assertion
   GrabberGraph graph;
-  ASSERT_TRUE(graph.Build(source.Get()));
-  FrameChecker checker;
-  graph.grabber->SetCallback(&checker, 0);
+  graph.recorder.VisitInstead(std::ref(checker));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
 
   std::atomic<bool> done{false};
   std::atomic<long> calls{0};
   // Far too long is a deadlock: fail loudly instead of hanging.
   Watchdog watchdog(kDeadlineMs, "the stress cycles");
-  std::vector<std::thread> changers;
-  changers.emplace_back([&] {
+  ChangerThreads changers(done);
+  changers.Start([&] {
     std::mt19937 random(11);
     for (int i = 0; !done; ++i, ++calls) {
       const auto& pair = kPairs[random() % 4];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       control->SetImages(from.data(), to.data());
-      control->SetTransitionType(static_cast<LONG>(random() % 4));
+      control->SetTransitionType(static_cast<LONG>(random() % MOLVANE_TRANSITION_KIND_COUNT));
     }
   });
-  changers.emplace_back([&] {
+  changers.Start([&] {
     std::mt19937 random(12);
     for (; !done; ++calls) {
       control->SetFrameInterval((1 + random() % 20) / 1000.0);
@@ -111,7 +119,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       Sleep(1);  // lets runs get some way before the next move
     }
   });
-  changers.emplace_back([&] {
+  changers.Start([&] {
     std::mt19937 random(13);
     for (int i = 0; !done; ++i, ++calls) {
       // Mostly small lateness, which catches up only at the shortest intervals, and
@@ -132,7 +140,10 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     switch (cycle % 3) {
       case 0:  // run from stopped, wait a while for the end, stop from running
         ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
-        if (graph.WaitForEvent(random() % 2 ? 300 : 20) == EC_COMPLETE) ++completed; else ++stopped;
+        if (graph.WaitForEnd(random() % 2 ? 300 : 20) == EC_COMPLETE)
+          ++completed;
+        else
+          ++stopped;
         break;
       case 1:  // pause, then stop from paused
         ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
@@ -148,8 +159,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
     }
     ASSERT_TRUE(SUCCEEDED(graph.control->Stop())) << "cycle " << cycle;
   }
-  done = true;
-  for (std::thread& changer : changers) changer.join();
+  changers.Join();
 
   std::printf("stress: %d cycles (%d completed, %d stopped), %ld setter calls, %ld frames\n", kCycles, completed,
               stopped, calls.load(), checker.frames.load());

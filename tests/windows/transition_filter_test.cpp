@@ -14,7 +14,7 @@ ComPtr<IUnknown> NewFilter(LPUNKNOWN outer = nullptr) {
   CUnknown* object = CreateTransitionFilter(outer, &result);
   EXPECT_EQ(result, S_OK);
   ComPtr<IUnknown> unknown;
-  object->NonDelegatingQueryInterface(IID_IUnknown, unknown.PutVoid());
+  object->NonDelegatingQueryInterface(IID_IUnknown, &unknown);
   return unknown;
 }
 
@@ -26,7 +26,7 @@ TEST_F(FilterObject, AnswersItsInterfaceTable) {
                            &IID_IPersist,           &IID_IAMovieSetup,   &IID_IUnknown};
   for (const IID* iid : answered) {
     ComPtr<IUnknown> answer;
-    EXPECT_EQ(filter->QueryInterface(*iid, answer.PutVoid()), S_OK);
+    EXPECT_EQ(filter->QueryInterface(*iid, &answer), S_OK);
     EXPECT_TRUE(answer);
   }
   for (const IID* iid : {&IID_IMediaSeeking, &IID_IDispatch, &IID_IPin}) {
@@ -41,12 +41,12 @@ TEST_F(FilterObject, IMediaPositionSharesTheFiltersIdentityAndLifetime) {
   const LONG objectsBefore = CBaseObject::ObjectsActive();
   ComPtr<IUnknown> filter = NewFilter();
   ComPtr<IMediaPosition> position;
-  ASSERT_EQ(filter->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
+  ASSERT_EQ(filter->QueryInterface(IID_IMediaPosition, &position), S_OK);
   ComPtr<IUnknown> viaPosition, viaFilter;
   ComPtr<IBaseFilter> baseFilter;
-  ASSERT_EQ(position->QueryInterface(IID_IUnknown, viaPosition.PutVoid()), S_OK);
-  ASSERT_EQ(position->QueryInterface(IID_IBaseFilter, baseFilter.PutVoid()), S_OK);
-  ASSERT_EQ(baseFilter->QueryInterface(IID_IUnknown, viaFilter.PutVoid()), S_OK);
+  ASSERT_EQ(position->QueryInterface(IID_IUnknown, &viaPosition), S_OK);
+  ASSERT_EQ(position->QueryInterface(IID_IBaseFilter, &baseFilter), S_OK);
+  ASSERT_EQ(baseFilter->QueryInterface(IID_IUnknown, &viaFilter), S_OK);
   EXPECT_EQ(viaPosition.Get(), viaFilter.Get());
   viaPosition.Reset();
   viaFilter.Reset();
@@ -113,14 +113,14 @@ TEST_F(FilterObject, AggregatedReferencesReachTheOuterUnknown) {
 TEST_F(FilterObject, HasOnePinFoundByItsId) {
   ComPtr<IUnknown> filter = NewFilter();
   ComPtr<IBaseFilter> baseFilter;
-  ASSERT_EQ(filter->QueryInterface(IID_IBaseFilter, baseFilter.PutVoid()), S_OK);
+  ASSERT_EQ(filter->QueryInterface(IID_IBaseFilter, &baseFilter), S_OK);
   auto* source = static_cast<TransitionFilter*>(baseFilter.Get());
   EXPECT_EQ(source->GetPinCount(), 1);
   EXPECT_EQ(source->GetPin(1), nullptr);
   EXPECT_EQ(source->GetPin(-1), nullptr);
 
   ComPtr<IPin> pin;
-  ASSERT_EQ(baseFilter->FindPin(L"1", pin.Put()), S_OK);
+  ASSERT_EQ(baseFilter->FindPin(L"1", &pin), S_OK);
   EXPECT_EQ(pin.Get(), static_cast<IPin*>(source->GetPin(0)));
   PIN_INFO info = {};
   ASSERT_EQ(pin->QueryPinInfo(&info), S_OK);
@@ -137,12 +137,12 @@ TEST_F(FilterObject, HasOnePinFoundByItsId) {
 TEST_F(FilterObject, IdentifiesItselfAndHasNoSetupData) {
   ComPtr<IUnknown> filter = NewFilter();
   ComPtr<IPersist> persist;
-  ASSERT_EQ(filter->QueryInterface(IID_IPersist, persist.PutVoid()), S_OK);
+  ASSERT_EQ(filter->QueryInterface(IID_IPersist, &persist), S_OK);
   CLSID clsid = {};
   EXPECT_EQ(persist->GetClassID(&clsid), S_OK);
   EXPECT_EQ(clsid, CLSID_Molvane);
   ComPtr<IAMovieSetup> setup;
-  ASSERT_EQ(filter->QueryInterface(IID_IAMovieSetup, setup.PutVoid()), S_OK);
+  ASSERT_EQ(filter->QueryInterface(IID_IAMovieSetup, &setup), S_OK);
   EXPECT_EQ(setup->Register(), S_FALSE);
   EXPECT_EQ(setup->Unregister(), S_FALSE);
 }
@@ -151,8 +151,8 @@ class ControlInterface : public StreamTest {
  protected:
   void SetUp() override {
     StreamTest::SetUp();
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
   }
   ComPtr<ITransitionControl> control;
   ComPtr<IMediaPosition> position;

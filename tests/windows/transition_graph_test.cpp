@@ -1,6 +1,6 @@
 // The filter in a real Wine graph: connection, a whole typical run, clocks, and
 // position changes reaching a paused stream.
-#include "graph_support.h"
+#include "grabber_graph.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
@@ -10,8 +10,8 @@ class TransitionGraph : public StreamTest {
  protected:
   void SetUp() override {
     StreamTest::SetUp();
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
     ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
   }
   void TearDown() override {
@@ -27,9 +27,9 @@ class TransitionGraph : public StreamTest {
 TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
   ASSERT_EQ(control->SetDuration(1.0), S_OK);
   ASSERT_EQ(control->SetFrameInterval(0.04), S_OK);
-  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
-  const std::vector<GrabbedSample> samples = graph.recorder.Take();
+  const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), 26u);
   for (size_t i = 0; i < samples.size(); ++i) {
     EXPECT_EQ(samples[i].mediaStart, static_cast<REFERENCE_TIME>(i) * 400000);
@@ -42,19 +42,19 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
 
 TEST_F(TransitionGraph, WithoutAClockStreamTimesContinueAcrossRuns) {
   ASSERT_EQ(control->SetDuration(0.08), S_OK);
-  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
   graph.Stop();
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
-  const std::vector<GrabbedSample> samples = graph.recorder.Take();
+  const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), 6u);
   EXPECT_EQ(samples[3].mediaStart, 0);             // media times restart
   EXPECT_EQ(samples[3].start, 4 * 400000);         // stream times go on, past the undelivered sample
 }
 
 TEST_F(TransitionGraph, TheConnectionCarriesTheOfferedType) {
-  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   ComPtr<IPin> pin = FindPin(source.Get(), PINDIR_OUTPUT);
   AM_MEDIA_TYPE connected = {};
   ASSERT_EQ(pin->ConnectionMediaType(&connected), S_OK);
@@ -69,17 +69,17 @@ TEST_F(TransitionGraph, TheConnectionCarriesTheOfferedType) {
 
 TEST_F(TransitionGraph, AStartPutWhilePausedIsTheNextSamplesMediaStart) {
   ASSERT_EQ(control->SetDuration(2.0), S_OK);
-  ASSERT_TRUE(graph.Build(source.Get()));
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
   ComPtr<IMediaPosition> position;
-  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, position.PutVoid()), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
   // Paused, the worker fills one sample and then waits on the renderer's allocator.
   ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
   const DWORD deadline = GetTickCount() + 5000;
   while (graph.recorder.Count() == 0 && GetTickCount() < deadline) Sleep(5);
   ASSERT_EQ(position->put_CurrentPosition(0.5), S_OK);
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
-  const std::vector<GrabbedSample> samples = graph.recorder.Take();
+  const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   const auto moved = std::find_if(samples.begin(), samples.end(),
                                   [](const GrabbedSample& s) { return s.mediaStart == 5000000; });
   ASSERT_NE(moved, samples.end());

@@ -84,7 +84,7 @@ TEST_F(TransitionStreamSettings, SetImagesCopiesAndNullMeansBlack) {
 
   ASSERT_EQ(stream_->SetImages(nullptr, nullptr), S_OK);
   EXPECT_TRUE(stream_->ReadState().hasFromImage);
-  for (std::int32_t kind = 0; kind <= 3; ++kind) {
+  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
     stream_->SetTransitionType(kind);
     EXPECT_EQ(Fill().bytes, UniformImage(0)) << kind;
   }
@@ -96,7 +96,7 @@ TEST_F(TransitionStreamSettings, FailedImageAllocationLeavesThatImageBlack) {
   stream_->SetTransitionType(Cut);
   stream_->SetDuration(1.0);
 
-  FailNextAllocation(AllocationSite::FromImage);
+  FailNextAllocation(kFromImageSite);
   EXPECT_EQ(stream_->SetImages(from.data(), to.data()), E_OUTOFMEMORY);
   TransitionStream::State state = stream_->ReadState();
   EXPECT_FALSE(state.hasFromImage);
@@ -106,7 +106,7 @@ TEST_F(TransitionStreamSettings, FailedImageAllocationLeavesThatImageBlack) {
   stream_->WriteMediaPosition(6000000);
   EXPECT_EQ(Fill().bytes, to);  // the to-image, a full copy
 
-  FailNextAllocation(AllocationSite::ToImage);
+  FailNextAllocation(kToImageSite);
   EXPECT_EQ(stream_->SetImages(from.data(), to.data()), E_OUTOFMEMORY);
   state = stream_->ReadState();
   EXPECT_TRUE(state.hasFromImage);
@@ -186,7 +186,7 @@ TEST_F(TransitionStreamSamples, PercentFollowsTheFramesProgress) {
 }
 
 TEST_F(TransitionStreamSamples, KindsOutsideTheRangeLeaveTheBuffer) {
-  for (std::int32_t kind : {4, -1}) {
+  for (std::int32_t kind : {kTransitionKindCount, -1}) {
     stream_->SetTransitionType(kind);
     StartRun();
     const FilledSample sample = Fill(0x77);
@@ -255,7 +255,7 @@ TEST_F(TransitionStreamSamples, ASampleSmallerThanAFrameGetsNoFrame) {
   ASSERT_EQ(small->SetProperties(&request, &granted), S_OK);
   ASSERT_EQ(small->Commit(), S_OK);
   ComPtr<IMediaSample> sample;
-  ASSERT_EQ(small->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+  ASSERT_EQ(small->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
   StartRun();
   EXPECT_TRUE(FAILED(stream_->FillBuffer(sample.Get())));
   EXPECT_EQ(stream_->ReadState().mediaPosition, 0);
@@ -274,7 +274,7 @@ TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(i % 4);
+      stream_->SetTransitionType(i % kTransitionKindCount);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });

@@ -16,9 +16,9 @@ class VideoRenderer : public StreamTest {
       GTEST_SKIP() << "no X display, and Xvfb could not be started: the video renderers need one";
     }
     StreamTest::SetUp();
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, control.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, format.PutVoid()), S_OK);
-    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, source.PutVoid()), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, &format), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
     ASSERT_EQ(format->SetFrameFormat(640, 360, 32), S_OK);
     const std::vector<BYTE> from(640 * 360 * 4, 40), to(640 * 360 * 4, 220);
     ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
@@ -28,7 +28,7 @@ class VideoRenderer : public StreamTest {
   void TearDown() override {
     if (graph) {
       ComPtr<IMediaControl> control;
-      graph->QueryInterface(IID_IMediaControl, control.PutVoid());
+      graph->QueryInterface(IID_IMediaControl, &control);
       control->Stop();
       if (renderer) renderer->Stop();
       source->Stop();
@@ -70,14 +70,15 @@ TEST_F(VideoRenderer, TheVmr7ConnectsToRgb32AndPlaysARun) {
   ASSERT_EQ(control->SetDuration(0.2), S_OK);
   ComPtr<IMediaControl> media;
   ComPtr<IMediaEvent> events;
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, media.PutVoid()), S_OK);
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, events.PutVoid()), S_OK);
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, &media), S_OK);
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, &events), S_OK);
   ComPtr<IMediaFilter> timing;
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, timing.PutVoid()), S_OK);
+  ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, &timing), S_OK);
   ASSERT_EQ(timing->SetSyncSource(SharedSystemClock()), S_OK);
   ASSERT_TRUE(SUCCEEDED(media->Run()));
   // Six frames at 40 ms, played against the clock.
-  EXPECT_TRUE(WaitForGraphEvent(events.Get(), EC_COMPLETE, kEventWaitMs)) << "the run did not complete";
+  EXPECT_EQ(WaitForGraphEvent(events.Get(), kEndEvents, kEventWaitMs), EC_COMPLETE)
+      << "the run did not complete";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
+#include <iterator>
 
 #include "text.h"
 
@@ -23,6 +24,7 @@ constexpr KindEntry kKinds[] = {
     {L"cut", Cut},
     {L"black", Black},
 };
+static_assert(std::size(kKinds) == MOLVANE_TRANSITION_KIND_COUNT, "--kind names every kind");
 
 struct FitEntry {
   const wchar_t* name;

@@ -30,6 +30,8 @@ for argument in "$@"; do
   arguments+=("$argument")
 done
 
+# wine-run.sh also gives Wine a UTF-8 locale when the shell's is C or POSIX, so paths
+# outside ASCII reach the tool intact.
 run() { "$root/tools/wine-run.sh" "$build/wineprefix" "$tool" "$@"; }
 
 if ! $demo; then
@@ -38,8 +40,7 @@ if ! $demo; then
 fi
 
 if [ ! -f "$module" ]; then
-  echo "The Molvane filter is not built yet ($module is missing), so there is nothing to render." >&2
-  echo "Once the module is part of the build, ./molvane demo renders the built-in transition." >&2
+  echo "The Molvane filter is not built ($module is missing): run ./molvane build" >&2
   exit 1
 fi
 mkdir -p "$root/out"

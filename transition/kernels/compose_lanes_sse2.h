@@ -1,7 +1,6 @@
-// The lane operations of SSE2, for files compiled with -msse2 only (the kernels
-// and the benchmark's baseline loops). In an unnamed namespace on purpose: each
-// such file gets its own copy, and no copy can be shared with code built without
-// SSE2.
+// The lane operations of SSE2, the floor of every x86 build, for the kernels and
+// the benchmark's baseline loops. In an unnamed namespace like the AVX2 lanes:
+// each file that includes it gets its own copy.
 #pragma once
 
 #include <emmintrin.h>

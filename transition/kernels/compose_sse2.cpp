@@ -1,5 +1,5 @@
-// The SSE2 kernels. Compiled with -msse2 (the 32-bit build's baseline has none)
-// and run only where the processor has SSE2.
+// The SSE2 kernels, the floor of every x86 build: x86_64 has SSE2 in its baseline
+// and the i686 tree compiles everything with -msse2.
 #include "compose_lanes.h"
 #include "compose_lanes_sse2.h"
 

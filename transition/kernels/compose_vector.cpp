@@ -38,9 +38,10 @@ const Kernels kPortableKernels = {"portable", ScalePortable, BlendPortable, Smoo
 KernelSets SupportedKernels() {
   KernelSets supported = {{&kPortableKernels}, 1};
 #if defined(MOLVANE_X86_KERNELS)
-  // AVX2 counts only where the system also saves the wide registers (OSXSAVE, XCR0).
+  // SSE2 is the floor of every x86 build. AVX2 counts only where the system also
+  // saves the wide registers (OSXSAVE, XCR0).
+  supported.sets[supported.count++] = &kSse2Kernels;
   __builtin_cpu_init();
-  if (__builtin_cpu_supports("sse2")) supported.sets[supported.count++] = &kSse2Kernels;
   if (__builtin_cpu_supports("avx2")) supported.sets[supported.count++] = &kAvx2Kernels;
 #endif
   return supported;

@@ -67,10 +67,10 @@ struct Kernels {
   SmoothBlendKernel smoothBlend;
 };
 
-extern const Kernels kPortableKernels;  // plain C++, for processors without SSE2
+extern const Kernels kPortableKernels;  // plain C++: the kernels of processors other than x86
 // Built for x86 only (MOLVANE_X86_KERNELS).
-extern const Kernels kSse2Kernels;  // compose_sse2.cpp
-extern const Kernels kAvx2Kernels;  // compose_avx2.cpp
+extern const Kernels kSse2Kernels;  // compose_sse2.cpp: every x86 build has SSE2
+extern const Kernels kAvx2Kernels;  // compose_avx2.cpp: where the processor has AVX2
 
 constexpr int kMaxKernelSets = 3;
 

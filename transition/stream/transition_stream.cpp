@@ -59,8 +59,8 @@ void TransitionStream::ReplaceImages(BYTE* from, BYTE* to) {
 HRESULT TransitionStream::SetImages(const BYTE* from, const BYTE* to) {
   CAutoLock writing(&imagesLock);
   const std::size_t bytes = frameFormat.frameBytes;  // only changed under imagesLock
-  BYTE* newFrom = CopyImage(AllocationSite::FromImage, from, bytes);
-  BYTE* newTo = CopyImage(AllocationSite::ToImage, to, bytes);
+  BYTE* newFrom = CopyImage(molvane::kFromImageSite, from, bytes);
+  BYTE* newTo = CopyImage(molvane::kToImageSite, to, bytes);
   // Both old images go in any case; one that could not be copied reads as black.
   ReplaceImages(newFrom, newTo);
   return newFrom && newTo ? S_OK : E_OUTOFMEMORY;

@@ -4,11 +4,20 @@
 
 #include <cstdint>
 
+#include "allocation_failure.h"
 #include "compose.h"
 #include "frame_format.h"
 #include "reference_time.h"
 #include "slice_pool.h"
 #include "streams.h"
+
+namespace molvane {
+// The stream's allocation sites: the copies of the two images.
+constexpr AllocationSite kFromImageSite = AllocationSiteAfter(kLastBaseAllocationSite);
+constexpr AllocationSite kToImageSite = AllocationSiteAfter(kFromImageSite);
+constexpr AllocationSite kLastStreamAllocationSite = kToImageSite;
+static_assert(AllocationSiteFits(kLastStreamAllocationSite), "the allocation seam tracks too few sites");
+}  // namespace molvane
 
 class TransitionStream : public CSourceStream {
  public:

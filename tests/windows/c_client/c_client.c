@@ -20,6 +20,16 @@ static void Expect(const char* what, HRESULT actual, HRESULT expected) {
   failures++;
 }
 
+/* Ends the process as soon as the verdict is in, as the GoogleTest programs do: Wine
+ * now and then faults in a process's exit teardown (the system DLLs' detach after
+ * their threads were cut off), which would turn a pass into a crash. */
+static int Finish(int status) {
+  fflush(stdout);
+  fflush(stderr);
+  TerminateProcess(GetCurrentProcess(), (UINT)status);
+  return status;
+}
+
 int main(void) {
   static BYTE image[MOLVANE_FRAME_BYTES];
   HMODULE module = LoadLibraryW(L"Molvane.ax");
@@ -31,21 +41,21 @@ int main(void) {
 
   if (!module) {
     printf("Molvane.ax could not be loaded (error %lu)\n", GetLastError());
-    return 1;
+    return Finish(1);
   }
   getClassObject = (GetClassObjectFunction)(void*)GetProcAddress(module, "DllGetClassObject");
   canUnloadNow = (CanUnloadNowFunction)(void*)GetProcAddress(module, "DllCanUnloadNow");
   if (!getClassObject || !canUnloadNow) {
     printf("Molvane.ax lacks its exports\n");
-    return 1;
+    return Finish(1);
   }
 
   Expect("DllGetClassObject", getClassObject(&CLSID_Molvane, &IID_IClassFactory, (void**)&factory), S_OK);
-  if (!factory) return 1;
+  if (!factory) return Finish(1);
   Expect("CreateInstance", IClassFactory_CreateInstance(factory, NULL, &IID_ITransitionControl, (void**)&control),
          S_OK);
   IClassFactory_Release(factory);
-  if (!control) return 1;
+  if (!control) return Finish(1);
 
   Expect("SetImages", ITransitionControl_SetImages(control, image, NULL), S_OK);
   Expect("SetDuration", ITransitionControl_SetDuration(control, 2.5), S_OK);
@@ -59,5 +69,5 @@ int main(void) {
   Expect("DllCanUnloadNow", canUnloadNow(), S_OK);
 
   printf("%s\n", failures ? "C client: failed" : "C client: every call answered as documented");
-  return failures ? 1 : 0;
+  return Finish(failures ? 1 : 0);
 }

@@ -4,13 +4,14 @@
 // calls, and registration without a module path.
 #include <windows.h>
 
+#include <iterator>
 #include <new>
 #include <utility>
 #include <vector>
 
 #include "allocation_failure.h"
 #include "class_factory.h"
-#include "com_support.h"
+#include "com_test.h"
 #include "registration.h"
 
 namespace {
@@ -61,7 +62,7 @@ CFactoryTemplate g_Templates[] = {
     {L"Outcome", &CLSID_Outcome, CreateByOutcome, RecordInitialisation, nullptr},
     {L"Second", &CLSID_Second, CreateByOutcome, nullptr, nullptr},
 };
-int g_cTemplates = 2;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 namespace molvane::testing {
 namespace {
@@ -77,7 +78,7 @@ class BaseServer : public ::testing::Test {
 
   static ComPtr<IClassFactory> Factory(REFCLSID clsid) {
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(DllGetClassObject(clsid, IID_IClassFactory, factory.PutVoid()), S_OK);
+    EXPECT_EQ(DllGetClassObject(clsid, IID_IClassFactory, &factory), S_OK);
     return factory;
   }
 };
@@ -103,7 +104,7 @@ TEST_F(BaseServer, CreateInstanceReportsEveryOutcomeOfConstruction) {
     SCOPED_TRACE(testCase.label);
     nextOutcome = testCase.outcome;
     ComPtr<IUnknown> object;
-    EXPECT_EQ(factory->CreateInstance(nullptr, testCase.iid, object.PutVoid()), testCase.expected);
+    EXPECT_EQ(factory->CreateInstance(nullptr, testCase.iid, &object), testCase.expected);
     EXPECT_EQ(bool(object), testCase.expected == S_OK);
     object.Reset();
     EXPECT_EQ(CBaseObject::ObjectsActive(), objectsWithFactory) << "an object outlived its creation";
@@ -115,13 +116,13 @@ TEST_F(BaseServer, FindsEveryTemplateByItsClass) {
     ComPtr<IClassFactory> factory = Factory(*clsid);
     ASSERT_TRUE(factory);
     ComPtr<IUnknown> object;
-    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.PutVoid()), S_OK);
+    EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, &object), S_OK);
   }
   EXPECT_EQ(DllGetClassObject(CLSID_Outcome, IID_IClassFactory, nullptr), E_POINTER);
 }
 
 TEST_F(BaseServer, AFactoryThatCannotBeAllocatedIsOutOfMemory) {
-  FailNextAllocation(AllocationSite::ClassFactory);
+  FailNextAllocation(kClassFactorySite);
   void* object = reinterpret_cast<void*>(static_cast<INT_PTR>(-1));
   EXPECT_EQ(DllGetClassObject(CLSID_Outcome, IID_IClassFactory, &object), E_OUTOFMEMORY);
   EXPECT_EQ(object, nullptr);

@@ -3,7 +3,7 @@
 // and aggregated, and when it may be unloaded.
 #include <windows.h>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "module_under_test.h"
 
 namespace molvane::testing {
@@ -41,7 +41,7 @@ class ServerModule : public ComTest {
 
   ComPtr<IClassFactory> Factory() {
     ComPtr<IClassFactory> factory;
-    EXPECT_EQ(module_.DllGetClassObject(TheModule().clsid, IID_IClassFactory, factory.PutVoid()), S_OK);
+    EXPECT_EQ(module_.DllGetClassObject(TheModule().clsid, IID_IClassFactory, &factory), S_OK);
     return factory;
   }
 
@@ -85,9 +85,9 @@ TEST_F(ServerModule, ClassFactoryAnswersIUnknownAndIClassFactoryOnly) {
   ComPtr<IClassFactory> factory = Factory();
   ASSERT_TRUE(factory);
   ComPtr<IUnknown> unknown;
-  ASSERT_EQ(factory->QueryInterface(IID_IUnknown, unknown.PutVoid()), S_OK);
+  ASSERT_EQ(factory->QueryInterface(IID_IUnknown, &unknown), S_OK);
   ComPtr<IClassFactory> again;
-  ASSERT_EQ(unknown->QueryInterface(IID_IClassFactory, again.PutVoid()), S_OK);
+  ASSERT_EQ(unknown->QueryInterface(IID_IClassFactory, &again), S_OK);
   EXPECT_EQ(again.Get(), factory.Get());
 
   void* object = kSentinel;
@@ -102,7 +102,7 @@ TEST_F(ServerModule, CreatesItsClassAloneButAggregatedOnlyForIUnknown) {
   EXPECT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, nullptr), E_POINTER);
 
   ComPtr<IUnknown> alone;
-  ASSERT_EQ(factory->CreateInstance(nullptr, TheModule().answeredIid, alone.PutVoid()), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, TheModule().answeredIid, &alone), S_OK);
   ASSERT_TRUE(alone);
   alone.Reset();
 
@@ -115,7 +115,7 @@ TEST_F(ServerModule, CreatesItsClassAloneButAggregatedOnlyForIUnknown) {
   // With IID_IUnknown the outer object gets the inner, non-delegating unknown:
   // the inner's other interfaces answer for the outer object.
   ComPtr<IUnknown> inner;
-  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, inner.PutVoid()), S_OK);
+  ASSERT_EQ(factory->CreateInstance(&outer, IID_IUnknown, &inner), S_OK);
   ASSERT_TRUE(inner);
   EXPECT_NE(static_cast<void*>(inner.Get()), static_cast<void*>(&outer));
   IUnknown* answered = nullptr;
@@ -148,7 +148,7 @@ TEST_F(ServerModule, CanUnloadOnlyWhileNoFactoryObjectOrLockIsHeld) {
   EXPECT_EQ(module_.DllCanUnloadNow(), S_FALSE) << "factory held";
 
   ComPtr<IUnknown> object;
-  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, object.PutVoid()), S_OK);
+  ASSERT_EQ(factory->CreateInstance(nullptr, IID_IUnknown, &object), S_OK);
   EXPECT_EQ(factory->LockServer(TRUE), S_OK);
   factory.Reset();
   EXPECT_EQ(module_.DllCanUnloadNow(), S_FALSE) << "object and lock held";

@@ -7,10 +7,12 @@
 #include <sddl.h>
 #include <windows.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "module_under_test.h"
 
 namespace molvane::testing {
@@ -60,15 +62,15 @@ MapperMatch FindInFilterMapper(DWORD merit, const GUID& outputMajorType) {
   if (!mapper) return match;
   const GUID outputTypes[2] = {outputMajorType, GUID_NULL};
   ComPtr<IEnumMoniker> monikers;
-  EXPECT_EQ(mapper->EnumMatchingFilters(monikers.Put(), 0, FALSE, merit, FALSE, 0, nullptr, nullptr, nullptr,
+  EXPECT_EQ(mapper->EnumMatchingFilters(&monikers, 0, FALSE, merit, FALSE, 0, nullptr, nullptr, nullptr,
                                         FALSE, TRUE, 1, outputTypes, nullptr, nullptr),
             S_OK);
   if (!monikers) return match;
   for (;;) {
     ComPtr<IMoniker> moniker;
-    if (monikers->Next(1, moniker.Put(), nullptr) != S_OK) break;
+    if (monikers->Next(1, &moniker, nullptr) != S_OK) break;
     ComPtr<IPropertyBag> bag;
-    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, bag.PutVoid()))) continue;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, &bag))) continue;
     CLSID clsid = GUID_NULL;
     const std::wstring clsidText = ReadBagString(bag.Get(), L"CLSID");
     if (FAILED(CLSIDFromString(clsidText.c_str(), &clsid)) || clsid != TheModule().clsid) continue;
@@ -114,6 +116,53 @@ bool RunOnThread(ThreadCall& threadCall) {
   return finished;
 }
 
+// A copy of the module in folders of its own below the temporary folder, all
+// removed again when the copy goes.
+class ModuleCopy {
+ public:
+  explicit ModuleCopy(std::initializer_list<std::wstring> folders) {
+    wchar_t temporary[MAX_PATH];
+    const DWORD length = GetTempPathW(MAX_PATH, temporary);
+    if (length == 0 || length >= MAX_PATH) return;
+    // The long form lifts MAX_PATH for the folders and the copy themselves.
+    std::wstring path = std::wstring(L"\\\\?\\") + temporary;
+    for (const std::wstring& folder : folders) {
+      path += folder;
+      if (!CreateDirectoryW(path.c_str(), nullptr)) return;
+      created_.push_back(path);
+      path += L'\\';
+    }
+    const std::wstring original = ModulePath();
+    path += original.substr(original.rfind(L'\\') + 1);
+    if (!CopyFileW(original.c_str(), path.c_str(), TRUE)) return;
+    path_ = path;
+  }
+  ~ModuleCopy() {
+    if (!path_.empty()) DeleteFileW(path_.c_str());
+    for (auto folder = created_.rbegin(); folder != created_.rend(); ++folder)
+      RemoveDirectoryW(folder->c_str());
+  }
+  ModuleCopy(const ModuleCopy&) = delete;
+  ModuleCopy& operator=(const ModuleCopy&) = delete;
+
+  bool Made() const { return !path_.empty(); }
+  // The copy's path without the long-form prefix, as it is registered.
+  std::wstring Path() const { return path_.substr(4); }
+  std::wstring LongPath() const { return path_; }
+
+ private:
+  std::vector<std::wstring> created_;
+  std::wstring path_;
+};
+
+// True when text cannot be written in the ANSI code page without loss.
+bool LostInAnsi(const std::wstring& text) {
+  BOOL defaultUsed = FALSE;
+  const int bytes = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, text.c_str(), -1, nullptr, 0, nullptr,
+                                        GetACP() == CP_UTF8 ? nullptr : &defaultUsed);
+  return bytes == 0 || defaultUsed;
+}
+
 class ServerRegistration : public ComTest {
  protected:
   const std::wstring classKey = ClassKeyName(TheModule().clsid);
@@ -136,6 +185,36 @@ TEST_F(ServerRegistration, Regsvr32WritesTheClassKeysAndTheMapperEntry) {
       << "registered with a higher merit than expected";
   EXPECT_EQ(FindInFilterMapper(TheModule().merit, MEDIATYPE_Stream).count, 0)
       << "the output pin matches a major type it was not registered with";
+}
+
+// The registered path is the module's own, whatever characters its folders are
+// named in; a path too long to load by its plain name is refused, not cut short.
+TEST_F(ServerRegistration, RegistersTheTruePathOfTheModuleOrNone) {
+  // Cyrillic, Greek and Chinese: no one ANSI code page holds all three.
+  const std::wstring foreign = L"\u0444\u043e\u0442\u043e \u03c6\u03c9\u03c4\u03bf \u5199\u771f";
+  ASSERT_TRUE(LostInAnsi(foreign)) << "the folder name must not fit the ANSI code page";
+  {
+    ModuleCopy copy({foreign});
+    ASSERT_TRUE(copy.Made());
+    ASSERT_EQ(RunRegsvr32(false, copy.Path()), 0);
+    const std::wstring path = ReadString(serverKey, nullptr).value_or(L"(none)");
+    EXPECT_EQ(CompareStringOrdinal(path.c_str(), -1, copy.Path().c_str(), -1, TRUE), CSTR_EQUAL) << path;
+    ASSERT_EQ(RunRegsvr32(true, copy.Path()), 0);
+  }
+  {
+    const std::wstring longName(200, L'd');
+    ModuleCopy copy({longName, longName});
+    ASSERT_TRUE(copy.Made());
+    ASSERT_GT(copy.Path().size(), static_cast<size_t>(MAX_PATH));
+    const HMODULE module = LoadLibraryW(copy.LongPath().c_str());
+    ASSERT_NE(module, nullptr);
+    const auto registerServer = reinterpret_cast<LoadedModule::NoArgumentFunction>(
+        reinterpret_cast<void*>(GetProcAddress(module, "DllRegisterServer")));
+    ASSERT_NE(registerServer, nullptr);
+    EXPECT_EQ(registerServer(), HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_FALSE(KeyExists(classKey)) << "registered a truncated path";
+    FreeLibrary(module);
+  }
 }
 
 TEST_F(ServerRegistration, RegisteringAgainReplacesTheEarlierRegistration) {
@@ -208,7 +287,7 @@ TEST_F(ServerRegistration, CreatesTheClassThroughTheRegistrationAndStaysLoadedWh
   CoFreeUnusedLibrariesEx(0, 0);
   ASSERT_NE(GetModuleHandleW(path.c_str()), nullptr) << "unloaded under a live object";
   ComPtr<IUnknown> answered;
-  EXPECT_EQ(object->QueryInterface(TheModule().answeredIid, answered.PutVoid()), S_OK);
+  EXPECT_EQ(object->QueryInterface(TheModule().answeredIid, &answered), S_OK);
   answered.Reset();
 
   object.Reset();
@@ -216,46 +295,60 @@ TEST_F(ServerRegistration, CreatesTheClassThroughTheRegistrationAndStaysLoadedWh
   EXPECT_EQ(GetModuleHandleW(path.c_str()), nullptr) << "the module still says it cannot be unloaded";
 }
 
-// A subkey below the class key that cannot even be opened is given up on: the
-// rest goes, the error comes back, and the deletion does not loop on it. (Wine
-// honours a key's denial of listing its subkeys, not yet a denial of deletion.)
+// A key that cannot even be opened is given up on: the rest goes, the error
+// comes back, and the deletion does not loop on it. When that key is the class
+// key itself, the whole registration stays and unregistration must not claim
+// success. (Wine honours a key's denial of listing its subkeys, not yet a
+// denial of deletion.)
 TEST_F(ServerRegistration, UnregisteringReportsAKeyItCannotOpen) {
+  struct Case {
+    const char* label;
+    std::wstring lockedKey;
+    bool serverKeyRemains;
+  };
+  const Case cases[] = {
+      {"a subkey of the class key", classKey + L"\\Locked", false},
+      {"the class key itself", classKey, true},
+  };
   LoadedModule module;
   ASSERT_TRUE(module.Loaded());
-  ASSERT_EQ(module.DllRegisterServer(), S_OK);
-  const std::wstring lockedKey = classKey + L"\\Locked";
-  HKEY created = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (lockedKey + L"\\Inner").c_str(), 0, nullptr, 0, KEY_WRITE,
-                            nullptr, &created, nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(created);
+  for (const Case& testCase : cases) {
+    SCOPED_TRACE(testCase.label);
+    ASSERT_EQ(module.DllRegisterServer(), S_OK);
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, (testCase.lockedKey + L"\\Inner").c_str(), 0, nullptr, 0,
+                              KEY_WRITE, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
 
-  auto setSecurity = [&](const wchar_t* sddl) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(
-        ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
-    HKEY key = nullptr;
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, lockedKey.c_str(), 0, WRITE_DAC, &key), ERROR_SUCCESS);
-    if (key) {
-      EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
-      RegCloseKey(key);
-    }
-    LocalFree(descriptor);
-  };
-  setSecurity(L"D:(D;;0x8;;;WD)(A;;KA;;;WD)");  // everyone denied KEY_ENUMERATE_SUB_KEYS
+    auto setSecurity = [&](const wchar_t* sddl) {
+      PSECURITY_DESCRIPTOR descriptor = nullptr;
+      ASSERT_TRUE(
+          ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+      HKEY key = nullptr;
+      EXPECT_EQ(RegOpenKeyExW(HKEY_CLASSES_ROOT, testCase.lockedKey.c_str(), 0, WRITE_DAC, &key),
+                ERROR_SUCCESS);
+      if (key) {
+        EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor), ERROR_SUCCESS);
+        RegCloseKey(key);
+      }
+      LocalFree(descriptor);
+    };
+    setSecurity(L"D:(D;;0x8;;;WD)(A;;KA;;;WD)");  // everyone denied KEY_ENUMERATE_SUB_KEYS
 
-  ThreadCall threadCall = {
-      Apartment::MultiThreaded,
-      [](void* context) { return reinterpret_cast<LoadedModule::NoArgumentFunction>(context)(); },
-      reinterpret_cast<void*>(module.DllUnregisterServer)};
-  ASSERT_TRUE(RunOnThread(threadCall)) << "unregistration did not finish";
-  EXPECT_EQ(threadCall.result, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-  EXPECT_FALSE(KeyExists(serverKey)) << "what could be deleted was";
-  EXPECT_TRUE(KeyExists(lockedKey));
+    ThreadCall threadCall = {
+        Apartment::MultiThreaded,
+        [](void* context) { return reinterpret_cast<LoadedModule::NoArgumentFunction>(context)(); },
+        reinterpret_cast<void*>(module.DllUnregisterServer)};
+    ASSERT_TRUE(RunOnThread(threadCall)) << "unregistration did not finish";
+    EXPECT_EQ(threadCall.result, HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(KeyExists(serverKey), testCase.serverKeyRemains) << "what could be deleted was";
+    EXPECT_TRUE(KeyExists(testCase.lockedKey));
 
-  setSecurity(L"D:(A;;KA;;;WD)");
-  EXPECT_EQ(module.DllUnregisterServer(), S_OK);
-  EXPECT_FALSE(KeyExists(classKey));
+    setSecurity(L"D:(A;;KA;;;WD)");
+    EXPECT_EQ(module.DllUnregisterServer(), S_OK);
+    EXPECT_FALSE(KeyExists(classKey));
+  }
 }
 
 }  // namespace

@@ -46,10 +46,10 @@ bool LoadedModule::Loaded() const {
   return handle && DllGetClassObject && DllCanUnloadNow && DllRegisterServer && DllUnregisterServer;
 }
 
-int RunRegsvr32(bool unregister) {
+int RunRegsvr32(bool unregister, const std::wstring& modulePath) {
   std::wstring commandLine = L"regsvr32.exe /s ";
   if (unregister) commandLine += L"/u ";
-  commandLine += L"\"" + ModulePath() + L"\"";
+  commandLine += L"\"" + modulePath + L"\"";
 
   STARTUPINFOW startup = {};
   startup.cb = sizeof(startup);

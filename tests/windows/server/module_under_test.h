@@ -53,8 +53,9 @@ class LoadedModule {
   NoArgumentFunction DllUnregisterServer = nullptr;
 };
 
-// Runs Wine's regsvr32 silently on the module (/u to unregister); its exit
-// code, or -1 when it could not be started or did not finish in time.
-int RunRegsvr32(bool unregister);
+// Runs Wine's regsvr32 silently on the module, or on the copy at modulePath
+// (/u to unregister); its exit code, or -1 when it could not be started or did
+// not finish in time.
+int RunRegsvr32(bool unregister, const std::wstring& modulePath = ModulePath());
 
 }  // namespace molvane::testing

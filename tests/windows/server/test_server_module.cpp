@@ -8,6 +8,7 @@
 #include <initguid.h>
 #include "test_server_ids.h"
 
+#include <iterator>
 #include <new>
 
 #include "class_factory.h"
@@ -61,7 +62,7 @@ const AMOVIESETUP_FILTER sudTestFilter = {
 CFactoryTemplate g_Templates[] = {
     {L"Molvane Test Server", &CLSID_MolvaneTestServer, CreateTestObject, nullptr, &sudTestFilter},
 };
-int g_cTemplates = 1;
+int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
 STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
 

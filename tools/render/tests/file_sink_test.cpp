@@ -6,7 +6,7 @@
 #include <string>
 
 #include "avi_reader.h"
-#include "com_support.h"
+#include "com_test.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -25,8 +25,8 @@ class FileSink : public ComTest {
     path_ = folder_.File(L"sink.bin");
     FileSinkFilter* created = nullptr;
     ASSERT_EQ(FileSinkFilter::Create(path_, &created), S_OK);
-    filter_ = ComPtr<FileSinkFilter>(created);
-    ASSERT_EQ(filter_->FindPin(kFileSinkPinName, pin_.Put()), S_OK);
+    filter_.Attach(created);
+    ASSERT_EQ(filter_->FindPin(kFileSinkPinName, &pin_), S_OK);
   }
 
   std::string Contents() {
@@ -51,7 +51,7 @@ ULONGLONG Seek(IStream* stream, LONGLONG move, DWORD origin) {
 
 TEST_F(FileSink, StreamWritesPatchesAndResizesLikeAFile) {
   ComPtr<IStream> stream;
-  ASSERT_EQ(pin_->QueryInterface(IID_IStream, stream.PutVoid()), S_OK);
+  ASSERT_EQ(pin_->QueryInterface(IID_IStream, &stream), S_OK);
   ULONG written = 0;
   ASSERT_EQ(stream->Write("RIFF....AVI body", 16, &written), S_OK);
   EXPECT_EQ(written, 16u);
@@ -103,14 +103,14 @@ TEST_F(FileSink, PushedSamplesLandAtTheirStartTimeAsByteOffset) {
   ASSERT_EQ(allocator->SetProperties(&wanted, &granted), S_OK);
   ASSERT_EQ(allocator->Commit(), S_OK);
   ComPtr<IMemInputPin> input;
-  ASSERT_EQ(pin_->QueryInterface(IID_IMemInputPin, input.PutVoid()), S_OK);
+  ASSERT_EQ(pin_->QueryInterface(IID_IMemInputPin, &input), S_OK);
   const struct {
     REFERENCE_TIME offset;
     const char* text;
   } samples[] = {{4, "tail"}, {0, "head"}};
   for (const auto& entry : samples) {
     ComPtr<IMediaSample> sample;
-    ASSERT_EQ(allocator->GetBuffer(sample.Put(), nullptr, nullptr, 0), S_OK);
+    ASSERT_EQ(allocator->GetBuffer(&sample, nullptr, nullptr, 0), S_OK);
     BYTE* data = nullptr;
     sample->GetPointer(&data);
     CopyMemory(data, entry.text, 4);
@@ -129,9 +129,9 @@ TEST_F(FileSink, PinFollowsTheComRules) {
   ComPtr<IMemInputPin> input;
   ComPtr<IStream> stream;
   ComPtr<IPin> again;
-  ASSERT_EQ(pin_->QueryInterface(IID_IMemInputPin, input.PutVoid()), S_OK);
-  ASSERT_EQ(input->QueryInterface(IID_IStream, stream.PutVoid()), S_OK);
-  ASSERT_EQ(stream->QueryInterface(IID_IPin, again.PutVoid()), S_OK);
+  ASSERT_EQ(pin_->QueryInterface(IID_IMemInputPin, &input), S_OK);
+  ASSERT_EQ(input->QueryInterface(IID_IStream, &stream), S_OK);
+  ASSERT_EQ(stream->QueryInterface(IID_IPin, &again), S_OK);
   EXPECT_EQ(again.Get(), pin_.Get());
   PIN_INFO info = {};
   ASSERT_EQ(pin_->QueryPinInfo(&info), S_OK);
@@ -139,11 +139,11 @@ TEST_F(FileSink, PinFollowsTheComRules) {
   EXPECT_EQ(info.pFilter, static_cast<IBaseFilter*>(filter_.Get()));
   info.pFilter->Release();
   ComPtr<IPin> missing;
-  EXPECT_EQ(filter_->FindPin(L"Out", missing.Put()), VFW_E_NOT_FOUND);
+  EXPECT_EQ(filter_->FindPin(L"Out", &missing), VFW_E_NOT_FOUND);
   EXPECT_FALSE(missing);
 
   ComPtr<IEnumMediaTypes> types;
-  ASSERT_EQ(pin_->EnumMediaTypes(types.Put()), S_OK);
+  ASSERT_EQ(pin_->EnumMediaTypes(&types), S_OK);
   AM_MEDIA_TYPE* type = nullptr;
   ULONG fetched = 7;
   EXPECT_EQ(types->Next(1, &type, &fetched), S_FALSE) << "no preference of its own";
@@ -154,7 +154,7 @@ TEST_F(FileSink, PinFollowsTheComRules) {
   stream_type.majortype = MEDIATYPE_Stream;
   stream_type.subtype = MEDIASUBTYPE_Avi;
   ComPtr<IPin> connector;  // any pin will do as the other end: our own
-  ASSERT_EQ(filter_->FindPin(kFileSinkPinName, connector.Put()), S_OK);
+  ASSERT_EQ(filter_->FindPin(kFileSinkPinName, &connector), S_OK);
   EXPECT_EQ(pin_->ReceiveConnection(connector.Get(), &video), VFW_E_TYPE_NOT_ACCEPTED);
   AM_MEDIA_TYPE current = {};
   EXPECT_EQ(pin_->ConnectionMediaType(&current), VFW_E_NOT_CONNECTED);

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "label_font.h"
 #include "resample.h"
 #include "test_files.h"

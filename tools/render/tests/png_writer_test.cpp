@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "com_support.h"
+#include "com_test.h"
 #include "test_files.h"
 
 namespace molvane::render {

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "avi_reader.h"
-#include "com_support.h"
+#include "com_test.h"
+#include "molvane.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -159,7 +160,7 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   constexpr long long kDuration = 2000000, kInterval = 400000;  // 0.2 s at 40 ms: 6 frames
   const std::vector<std::uint8_t> from = BottomUp(Picture(0)), to = BottomUp(Picture(1));
   const char* kinds[] = {"fade-through-black", "dissolve", "cut", "black"};
-  for (int kind = 0; kind < 4; ++kind) {
+  for (int kind = 0; kind < MOLVANE_TRANSITION_KIND_COUNT; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     const std::wstring avi = folder_.File(L"transition.avi");
     const RunResult run = RunTool(Pictures() + L" --percent-steps --duration 0.2 --interval 0.04 --kind " +

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "avi_reader.h"
-#include "com_support.h"
+#include "com_test.h"
 #include "graph_report.h"
 #include "outputs.h"
 #include "pattern_source.h"
@@ -47,8 +47,10 @@ class RenderGraphRun : public ComTest {
     RenderOutputs outputs(factory_.Get(), options, kFrames);
     HRESULT result = outputs.Open(&error_);
     if (FAILED(result)) return result;
-    ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
-    ComPtr<FrameTap> tap(new FrameTap([&outputs](int index, long long start, const std::uint8_t* frame) {
+    ComPtr<IBaseFilter> source;
+    ComPtr<FrameTap> tap;
+    source.Attach(new PatternSource(Pattern(kFrames), kInterval));
+    tap.Attach(new FrameTap([&outputs](int index, long long start, const std::uint8_t* frame) {
       return outputs.TakeFrame(index, start, frame);
     }));
     {
