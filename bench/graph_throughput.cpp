@@ -14,6 +14,7 @@
 #include "com_support.h"
 #include "compose.h"
 #include "grabber_graph.h"
+#include "slice_pool.h"
 #include "transition_filter.h"
 #include "transition_pin.h"
 
@@ -30,6 +31,13 @@ constexpr int kCallRepeats = 20000;
 constexpr DWORD kCompletionWaitMs = 60000;
 // The part of a frame's cost the graph may add to the fast kernel's own time.
 constexpr double kOverheadGoal = 1.5;
+// 1920 x 1080 RGB32 through ITransitionFormat: the graph against the sliced kernel
+// alone, each measured in turn within every round.
+constexpr LONG kWideWidth = 1920, kWideHeight = 1080;
+constexpr WORD kWideBitCount = 32;
+constexpr std::size_t kWideFrameBytes = std::size_t{kWideWidth} * kWideHeight * 4;
+constexpr int kWideFramesPerRun = 400;
+constexpr double kWideGoal = 1.25;
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,9 +51,9 @@ bool Check(HRESULT result, const char* step) {
   return false;
 }
 
-// One whole run of a source set up for kFramesPerRun frames, connected straight to
-// a Null Renderer, with no clock: seconds per frame, or a negative value on failure.
-double RunThroughGraph(IBaseFilter* source) {
+// One whole run of a source set up for `frames` frames, connected straight to a
+// Null Renderer, with no clock: seconds per frame, or a negative value on failure.
+double RunThroughGraph(IBaseFilter* source, int frames = kFramesPerRun) {
   molvane::testing::GrabberGraph graph;
   const HRESULT built =
       graph.Build(source, molvane::testing::Connection::Direct, molvane::testing::Grabber::LeftOut);
@@ -60,7 +68,7 @@ double RunThroughGraph(IBaseFilter* source) {
     std::fprintf(stderr, "the run ended with event %ld instead of EC_COMPLETE\n", code);
     return -1;
   }
-  return seconds / kFramesPerRun;
+  return seconds / frames;
 }
 
 const std::vector<BYTE>& FromImage() {
@@ -251,6 +259,85 @@ void TimePlatformCalls() {
   std::printf("  uncontended critical section enter + leave      %8.2f\n", lockPair * 1e6);
 }
 
+const std::vector<BYTE>& WideImage(BYTE value) {
+  static const std::vector<BYTE> from(kWideFrameBytes, 200), to(kWideFrameBytes, 30);
+  return value == 200 ? from : to;
+}
+
+// The filter at 1080p RGB32, dissolving, as a client sets it up.
+double WideFilterSecondsPerFrame() {
+  HRESULT result = S_OK;
+  CUnknown* object = CreateTransitionFilter(nullptr, &result);
+  if (!object || !Check(result, "creating the filter")) return -1;
+  object->NonDelegatingAddRef();
+  auto* filter = static_cast<TransitionFilter*>(object);
+  double secondsPerFrame = -1;
+  if (Check(filter->SetFrameFormat(kWideWidth, kWideHeight, kWideBitCount), "setting 1080p RGB32") &&
+      Check(filter->SetImages(WideImage(200).data(), WideImage(30).data()), "setting the 1080p images")) {
+    filter->SetTransitionType(molvane::CrossDissolve);
+    filter->SetFrameInterval(kIntervalMs / 1000.0);
+    filter->SetDuration((kWideFramesPerRun - 1) * kIntervalMs / 1000.0);
+    secondsPerFrame = RunThroughGraph(filter, kWideFramesPerRun);
+  }
+  object->NonDelegatingRelease();
+  return secondsPerFrame;
+}
+
+struct SliceJob {
+  const molvane::BlendTable* table;
+  molvane::FrameImages images;
+  double progress;
+  std::uint8_t* out;
+};
+
+void DissolveSlice(void* context, std::size_t begin, std::size_t end) {
+  const SliceJob& job = *static_cast<const SliceJob*>(context);
+  molvane::ComposeCrossDissolve(*job.table, job.images, job.progress, job.out, begin, end);
+}
+
+// The dissolve the stream runs for each of those frames, sliced on a pool as the
+// stream's own, with nothing else around it.
+double SlicedKernelSecondsPerFrame(SlicePool& pool, std::vector<std::uint8_t>& out) {
+  const molvane::BlendTable table;
+  const Clock::time_point start = Clock::now();
+  for (int frame = 0; frame < kWideFramesPerRun; ++frame) {
+    SliceJob job = {&table,
+                    {WideImage(200).data(), WideImage(30).data()},
+                    static_cast<double>(frame + 1) / kWideFramesPerRun,
+                    out.data()};
+    pool.Run(DissolveSlice, &job, out.size());
+  }
+  return SecondsSince(start) / kWideFramesPerRun;
+}
+
+// Rounds of the graph and the sliced kernel in turn, the best of each counting.
+int MeasureWideFrames() {
+  SlicePool pool;
+  std::vector<std::uint8_t> out(kWideFrameBytes);
+  double graphBest = -1, kernelBest = -1;
+  for (int round = 0; round < kRounds; ++round) {
+    const double graph = WideFilterSecondsPerFrame();
+    const double kernel = SlicedKernelSecondsPerFrame(pool, out);
+    if (graph > 0 && (graphBest < 0 || graph < graphBest)) graphBest = graph;
+    if (kernelBest < 0 || kernel < kernelBest) kernelBest = kernel;
+  }
+  std::printf(
+      "\n1920 x 1080 RGB32 dissolve (%zu bytes a frame, %d frames a run, best of %d rounds, the graph and\n"
+      "the sliced kernel alone in turn, %d threads)\n",
+      kWideFrameBytes, kWideFramesPerRun, kRounds, pool.Threads());
+  if (graphBest < 0) {
+    std::printf("  graph run failed\n");
+    return 1;
+  }
+  std::printf("  %-28s %10.0f frames/s %10.1f us/frame\n", "graph into the Null Renderer", 1.0 / graphBest,
+              graphBest * 1e6);
+  std::printf("  %-28s %10.0f frames/s %10.1f us/frame\n", "sliced kernel alone", 1.0 / kernelBest,
+              kernelBest * 1e6);
+  std::printf("  ratio %.2f; goal: graph at 1080p at most %.2fx the sliced kernel alone: %s\n",
+              graphBest / kernelBest, kWideGoal, graphBest / kernelBest <= kWideGoal ? "met" : "not met");
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -308,6 +395,7 @@ int main() {
   }
   std::printf("(rest: between the steps, the sample's Release back to Wine's allocator)\n");
   TimePlatformCalls();
+  if (MeasureWideFrames() != 0) status = 1;
   CoUninitialize();
   return status;
 }

@@ -70,6 +70,7 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
   if (!object) return E_POINTER;
   *object = nullptr;
   if (iid == IID_ITransitionControl) return GetInterface(static_cast<ITransitionControl*>(this), object);
+  if (iid == IID_ITransitionFormat) return GetInterface(static_cast<ITransitionFormat*>(this), object);
   if (iid == IID_IMediaPosition) {
     if (!positionObject) return E_NOINTERFACE;
     return positionObject->NonDelegatingQueryInterface(iid, object);

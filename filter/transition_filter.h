@@ -1,5 +1,6 @@
 // The filter object: a source filter with one transition stream as its only pin,
-// one position object for IMediaPosition, and the control interface.
+// one position object for IMediaPosition, the control interface and the format
+// interface.
 #pragma once
 
 #include "molvane.h"
@@ -19,7 +20,7 @@ constexpr AllocationSite kLastFilterAllocationSite = kPositionObjectSite;
 static_assert(AllocationSiteFits(kLastFilterAllocationSite), "the allocation seam tracks too few sites");
 }  // namespace molvane
 
-class TransitionFilter : public CSource, public ITransitionControl {
+class TransitionFilter : public CSource, public ITransitionControl, public ITransitionFormat {
  public:
   // Constructors report failure only through result; the class factory discards a
   // filter whose construction failed.
@@ -34,6 +35,13 @@ class TransitionFilter : public CSource, public ITransitionControl {
   HRESULT STDMETHODCALLTYPE SetDuration(double seconds) override;
   HRESULT STDMETHODCALLTYPE SetFrameInterval(double seconds) override;
   HRESULT STDMETHODCALLTYPE SetTransitionType(LONG kind) override;
+
+  // ITransitionFormat
+  HRESULT STDMETHODCALLTYPE SetFrameFormat(LONG width, LONG height, WORD bitCount) override;
+  HRESULT STDMETHODCALLTYPE GetFrameFormat(LONG* width, LONG* height, WORD* bitCount, LONG* stride,
+                                           LONG* frameBytes) override;
+  HRESULT STDMETHODCALLTYPE SetFrameIntervalTime(LONGLONG interval) override;
+  HRESULT STDMETHODCALLTYPE SetSmoothBlend(BOOL smooth) override;
 
   // The one stream, entry 0 of the stream table; null only after a failed construction.
   TransitionStream* Stream() const;

@@ -1,6 +1,6 @@
 /*
  * Molvane: a DirectShow source filter that renders a transition between two
- * still images as a timed 320 x 240 RGB24 video stream.
+ * still images as a timed video stream, 320 x 240 RGB24 unless asked otherwise.
  *
  * Include this header from C or C++ to use the filter. Create it with
  * CoCreateInstance(&CLSID_Molvane, ...) once Molvane.ax is registered
@@ -58,6 +58,16 @@ DEFINE_GUID(CLSID_Molvane, 0x6b1f4e20, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0
 /* {6B1F4E21-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(IID_ITransitionControl, 0x6b1f4e21, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
             0xc3);
+/* {6B1F4E22-3A7D-11D5-9C2E-4F7B21D0A8C3} */
+DEFINE_GUID(IID_ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
+            0xc3);
+
+/* The frame formats of ITransitionFormat::SetFrameFormat. */
+#define MOLVANE_SMALLEST_FRAME_SIDE 1
+#define MOLVANE_LARGEST_FRAME_SIDE 8192
+/* The bytes of one row of a frame, padding included, and of a whole frame. */
+#define MOLVANE_FRAME_STRIDE(width, bitCount) ((((width) * (bitCount) + 31) / 32) * 4)
+#define MOLVANE_FRAME_SIZE(width, height, bitCount) (MOLVANE_FRAME_STRIDE(width, bitCount) * (height))
 
 #if defined(__cplusplus) && !defined(CINTERFACE)
 
@@ -69,10 +79,9 @@ MIDL_INTERFACE("6B1F4E21-3A7D-11D5-9C2E-4F7B21D0A8C3")
 ITransitionControl : public IUnknown {
   /*
    * Replaces both images by copies of the given frames (MOLVANE_FRAME_BYTES each,
-   * layout above). The bytes are read during the call only. A null pointer gives an
-   * all-black image.
-   * Returns S_OK, or E_OUTOFMEMORY when a copy cannot be allocated: both old images
-   * are gone, the one that failed reads as black, the other is set as asked.
+   * layout above, or the frameBytes of the format set through ITransitionFormat). The bytes are read during
+   * the call only. A null pointer gives an all-black image. Returns S_OK, or E_OUTOFMEMORY when a copy cannot
+   * be allocated: both old images are gone, the one that failed reads as black, the other is set as asked.
    */
   virtual HRESULT STDMETHODCALLTYPE SetImages(const BYTE* fromImage, const BYTE* toImage) = 0;
 
@@ -101,7 +110,66 @@ ITransitionControl : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE SetTransitionType(LONG kind) = 0;
 };
 #ifdef __CRT_UUID_DECL
-__CRT_UUID_DECL(ITransitionControl, 0x6b1f4e21, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3)
+__CRT_UUID_DECL(ITransitionControl, 0x6b1f4e21, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
+                0xc3)
+#endif
+
+/*
+ * ITransitionFormat: the frame format and the finer settings. A client that never
+ * calls it gets the 320 x 240 RGB24 stream, whole-millisecond intervals and
+ * whole-percent steps described above. Each value stays in force until the next
+ * call; a refused value changes nothing.
+ */
+MIDL_INTERFACE("6B1F4E22-3A7D-11D5-9C2E-4F7B21D0A8C3")
+ITransitionFormat : public IUnknown {
+  /*
+   * The size and depth of every frame and image (default 320 x 240 x 24). width and
+   * height are 1 to 8192 pixels; bitCount is 24 (MEDIASUBTYPE_RGB24: blue, green,
+   * red) or 32 (MEDIASUBTYPE_RGB32: blue, green, red and an unused byte, which is
+   * composed like the others). Frames stay bottom-up DIBs: height rows of
+   * MOLVANE_FRAME_STRIDE(width, bitCount) bytes, the bottom row first, each row padded
+   * to a multiple of four bytes; a frame is MOLVANE_FRAME_SIZE(width, height, bitCount)
+   * bytes, the size SetImages then reads from each image. The output pin then offers
+   * and accepts exactly this format.
+   * Allowed only while the filter is stopped and its pin unconnected. An accepted
+   * call drops both images, which no longer fit: frames are black until the next
+   * SetImages.
+   * Returns S_OK; E_INVALIDARG for a size or bit count outside the ranges above;
+   * VFW_E_NOT_STOPPED while the filter is paused or running; VFW_E_ALREADY_CONNECTED
+   * while the pin is connected; E_OUTOFMEMORY when the new frame cannot be
+   * allocated. The arguments are checked in that order, and on any failure the old
+   * format and images stay as they were.
+   */
+  virtual HRESULT STDMETHODCALLTYPE SetFrameFormat(LONG width, LONG height, WORD bitCount) = 0;
+
+  /*
+   * The format in force: its width and height in pixels, bitCount (24 or 32), the
+   * bytes of one row (stride) and of a whole frame (frameBytes).
+   * Returns S_OK, or E_POINTER when any pointer is null (then nothing is written).
+   */
+  virtual HRESULT STDMETHODCALLTYPE GetFrameFormat(LONG * width, LONG * height, WORD * bitCount,
+                                                   LONG * stride, LONG * frameBytes) = 0;
+
+  /*
+   * The spacing of frames in 100 ns units (a REFERENCE_TIME), from 10000 (1 ms) to
+   * 100000000 (10 s): 30 frames a second is 333333, 29.97 is 333667. Replaces the
+   * interval set through ITransitionControl::SetFrameInterval, and the other way
+   * round; a change takes effect with the next frame.
+   * Returns S_OK, or E_INVALIDARG outside that range.
+   */
+  virtual HRESULT STDMETHODCALLTYPE SetFrameIntervalTime(LONGLONG interval) = 0;
+
+  /*
+   * TRUE: progress moves in steps of at most 1/1024 instead of whole percents, and
+   * each byte of a dissolve is rounded to nearest from from * (1 - w) + to * w, so a
+   * picture dissolving into itself stays itself. FALSE (the default): whole percents,
+   * each term truncated. A change takes effect with the next frame.
+   * Returns S_OK, always.
+   */
+  virtual HRESULT STDMETHODCALLTYPE SetSmoothBlend(BOOL smooth) = 0;
+};
+#ifdef __CRT_UUID_DECL
+__CRT_UUID_DECL(ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3)
 #endif
 
 #else /* C */
@@ -129,6 +197,34 @@ struct ITransitionControl {
 #define ITransitionControl_SetDuration(This, seconds) ((This)->lpVtbl->SetDuration(This, seconds))
 #define ITransitionControl_SetFrameInterval(This, seconds) ((This)->lpVtbl->SetFrameInterval(This, seconds))
 #define ITransitionControl_SetTransitionType(This, kind) ((This)->lpVtbl->SetTransitionType(This, kind))
+
+typedef struct ITransitionFormat ITransitionFormat;
+
+typedef struct ITransitionFormatVtbl {
+  HRESULT(STDMETHODCALLTYPE* QueryInterface)(ITransitionFormat* This, REFIID riid, void** ppvObject);
+  ULONG(STDMETHODCALLTYPE* AddRef)(ITransitionFormat* This);
+  ULONG(STDMETHODCALLTYPE* Release)(ITransitionFormat* This);
+  HRESULT(STDMETHODCALLTYPE* SetFrameFormat)(ITransitionFormat* This, LONG width, LONG height, WORD bitCount);
+  HRESULT(STDMETHODCALLTYPE* GetFrameFormat)
+  (ITransitionFormat* This, LONG* width, LONG* height, WORD* bitCount, LONG* stride, LONG* frameBytes);
+  HRESULT(STDMETHODCALLTYPE* SetFrameIntervalTime)(ITransitionFormat* This, LONGLONG interval);
+  HRESULT(STDMETHODCALLTYPE* SetSmoothBlend)(ITransitionFormat* This, BOOL smooth);
+} ITransitionFormatVtbl;
+
+struct ITransitionFormat {
+  const ITransitionFormatVtbl* lpVtbl;
+};
+
+#define ITransitionFormat_QueryInterface(This, riid, ppv) ((This)->lpVtbl->QueryInterface(This, riid, ppv))
+#define ITransitionFormat_AddRef(This) ((This)->lpVtbl->AddRef(This))
+#define ITransitionFormat_Release(This) ((This)->lpVtbl->Release(This))
+#define ITransitionFormat_SetFrameFormat(This, width, height, bitCount) \
+  ((This)->lpVtbl->SetFrameFormat(This, width, height, bitCount))
+#define ITransitionFormat_GetFrameFormat(This, width, height, bitCount, stride, frameBytes) \
+  ((This)->lpVtbl->GetFrameFormat(This, width, height, bitCount, stride, frameBytes))
+#define ITransitionFormat_SetFrameIntervalTime(This, interval) \
+  ((This)->lpVtbl->SetFrameIntervalTime(This, interval))
+#define ITransitionFormat_SetSmoothBlend(This, smooth) ((This)->lpVtbl->SetSmoothBlend(This, smooth))
 
 #endif
 

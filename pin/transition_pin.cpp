@@ -18,8 +18,7 @@ HRESULT TransitionPin::GetMediaType(int position, CMediaType* type) {
 
   auto* format = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(sizeof(VIDEOINFO)));
   if (!format) return E_OUTOFMEMORY;
-  molvane::FillOfferedVideoInfo(format, FrameWidth(), FrameHeight(),
-                                molvane::MillisecondsToReferenceTime(ReadState().defaultFrameIntervalMs));
+  molvane::FillOfferedVideoInfo(format, Format(), ReadState().defaultFrameInterval);
 
   type->SetType(&MEDIATYPE_Video);
   type->SetFormatType(&FORMAT_VideoInfo);
@@ -32,7 +31,7 @@ HRESULT TransitionPin::GetMediaType(int position, CMediaType* type) {
 
 HRESULT TransitionPin::CheckMediaType(const CMediaType* type) {
   CAutoLock lock(m_pFilter->pStateLock());
-  return molvane::CheckProposedType(*type, FrameWidth(), FrameHeight());
+  return molvane::CheckProposedType(*type, Format());
 }
 
 HRESULT TransitionPin::SetMediaType(const CMediaType* type) {
@@ -42,7 +41,7 @@ HRESULT TransitionPin::SetMediaType(const CMediaType* type) {
   // The stored copy is what the connection will use, so that is what is checked.
   // (A block that could not be copied has already failed the store.)
   const VIDEOINFOHEADER* format = molvane::VideoInfoHeaderOf(m_mt);
-  if (!format || format->bmiHeader.biBitCount != 24) return E_INVALIDARG;
+  if (!format || format->bmiHeader.biBitCount != Format().bitCount) return E_INVALIDARG;
   return S_OK;
 }
 
@@ -54,7 +53,7 @@ HRESULT TransitionPin::DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROP
   // BI_RGB): the stream must never be handed a buffer it cannot fill.
   request->cBuffers = 1;
   request->cbBuffer = std::max<LONG>(static_cast<LONG>(format->bmiHeader.biSizeImage),
-                                     static_cast<LONG>(molvane::kFrameBytes));
+                                     static_cast<LONG>(Format().frameBytes));
   ALLOCATOR_PROPERTIES granted = {};
   const HRESULT result = allocator->SetProperties(request, &granted);
   if (FAILED(result)) return result;

@@ -5,17 +5,22 @@
 #include <dshow.h>
 #include <windows.h>
 
+#include "frame_format.h"
+
 namespace molvane {
 
-// Fills a zeroed VIDEOINFO for width x height, 24-bit BI_RGB, bottom row first
-// (positive height), with the given average time per frame.
-void FillOfferedVideoInfo(VIDEOINFO* format, LONG width, LONG height, REFERENCE_TIME averageTimePerFrame);
+// The subtype of a frame format: MEDIASUBTYPE_RGB24 or MEDIASUBTYPE_RGB32.
+const GUID& SubtypeOf(const FrameFormat& frame);
 
-// S_OK when the proposal is a fixed-size 24-bit RGB video type with a
-// VIDEOINFOHEADER block of uncompressed RGB (BI_RGB) and exactly width x height;
-// E_INVALIDARG otherwise. Another format type, or a missing or short block, is
-// refused before any of the block's fields is read.
-HRESULT CheckProposedType(const AM_MEDIA_TYPE& proposal, LONG width, LONG height);
+// Fills a zeroed VIDEOINFO for the frame format, BI_RGB, bottom row first (positive
+// height), biSizeImage the frame's bytes, with the given average time per frame.
+void FillOfferedVideoInfo(VIDEOINFO* format, const FrameFormat& frame, REFERENCE_TIME averageTimePerFrame);
+
+// S_OK when the proposal is a fixed-size video type of the frame's subtype with a
+// VIDEOINFOHEADER block of uncompressed RGB (BI_RGB) and exactly the frame's width
+// and height; E_INVALIDARG otherwise. Another format type, or a missing or short
+// block, is refused before any of the block's fields is read.
+HRESULT CheckProposedType(const AM_MEDIA_TYPE& proposal, const FrameFormat& frame);
 
 // The VIDEOINFOHEADER of a type, or null when its block cannot hold one.
 const VIDEOINFOHEADER* VideoInfoHeaderOf(const AM_MEDIA_TYPE& type);

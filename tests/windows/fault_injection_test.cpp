@@ -71,10 +71,12 @@ struct Filter {
     filter = static_cast<TransitionFilter*>(object);
     filter->QueryInterface(IID_IBaseFilter, &base);
     filter->QueryInterface(IID_ITransitionControl, &control);
+    filter->QueryInterface(IID_ITransitionFormat, &format);
     output = FindPin(base.Get(), PINDIR_OUTPUT);
   }
   ~Filter() {
     output.Reset();
+    format.Reset();
     control.Reset();
     base.Reset();
     static_cast<CUnknown*>(filter)->NonDelegatingRelease();
@@ -84,12 +86,23 @@ struct Filter {
   TransitionFilter* filter;
   ComPtr<IBaseFilter> base;
   ComPtr<ITransitionControl> control;
+  ComPtr<ITransitionFormat> format;
   ComPtr<IPin> output;
 };
 
+// A frame format other than the default, with padded rows, and the larger RGB32 one.
+struct FrameSize {
+  LONG width, height;
+  WORD bitCount;
+};
+constexpr FrameSize kClassicFrame = {320, 240, 24};
+constexpr FrameSize kPaddedFrame = {321, 241, 24};
+constexpr FrameSize kWideFrame = {1920, 1080, 32};
+
 // The filter in a Wine graph beside a Null Renderer, not yet connected.
 struct RendererGraph {
-  RendererGraph() {
+  explicit RendererGraph(FrameSize size = kClassicFrame) {
+    EXPECT_EQ(source.format->SetFrameFormat(size.width, size.height, size.bitCount), S_OK);
     EXPECT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
     EXPECT_EQ(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), S_OK);
     EXPECT_EQ(graph->AddFilter(source.base.Get(), L"Transition"), S_OK);
@@ -193,11 +206,11 @@ class FaultInjection : public ComTest {
   };
   bool Construct(const Construction& expected);
   bool CreateThroughTheFactory();
-  bool SetImages();
+  bool SetImages(FrameSize size);
   bool OfferTheType();
   bool EnumerateTheType();
   bool StoreTheConnectionType();
-  bool ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*));
+  bool ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*), FrameSize size = kClassicFrame);
   bool ConnectThroughTheGraph();
   bool ReportTheConnectionType();
 
@@ -240,9 +253,11 @@ bool FaultInjection::CreateThroughTheFactory() {
   return faulted;
 }
 
-bool FaultInjection::SetImages() {
+bool FaultInjection::SetImages(FrameSize size) {
   Filter source;
-  const std::vector<BYTE> from = UniformImage(30), to = UniformImage(220);
+  EXPECT_EQ(source.format->SetFrameFormat(size.width, size.height, size.bitCount), S_OK);
+  const size_t bytes = source.Stream()->Format().frameBytes;
+  const std::vector<BYTE> from(bytes, 30), to(bytes, 220);
   Arm();
   const HRESULT result = source.control->SetImages(from.data(), to.data());
   const bool faulted = TakeFault();
@@ -319,8 +334,8 @@ const AM_MEDIA_TYPE* TheOfferedType(TransitionStream* stream) {
   return &offered;
 }
 
-bool FaultInjection::ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*)) {
-  RendererGraph graph;
+bool FaultInjection::ConnectDirect(const AM_MEDIA_TYPE* (*type)(TransitionStream*), FrameSize size) {
+  RendererGraph graph(size);
   const AM_MEDIA_TYPE* proposal = type(graph.source.Stream());
   Arm();
   const HRESULT result = graph.graph->ConnectDirect(graph.source.output.Get(), graph.input.Get(), proposal);
@@ -397,10 +412,8 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
   // Each construction site, and what the half-built filter then holds (the
   // position object is still created after a failed stream registration).
   const Construction constructions[] = {
-      {kFilterObjectSite, false, false, false, 0},
-      {kStreamTableSite, true, false, false, 0},
-      {kStreamSite, true, false, false, 0},
-      {kStreamRegistrationSite, true, true, true, 0},
+      {kFilterObjectSite, false, false, false, 0}, {kStreamTableSite, true, false, false, 0},
+      {kStreamSite, true, false, false, 0},        {kStreamRegistrationSite, true, true, true, 0},
       {kPositionObjectSite, true, true, false, 1},
   };
   std::vector<Case> cases;
@@ -410,8 +423,12 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
                      [this] { return CreateThroughTheFactory(); }});
   }
   const Case more[] = {
-      {"setting the images", kFromImageSite, [this] { return SetImages(); }},
-      {"setting the images", kToImageSite, [this] { return SetImages(); }},
+      {"setting the images", kFromImageSite, [this] { return SetImages(kClassicFrame); }},
+      {"setting the images", kToImageSite, [this] { return SetImages(kClassicFrame); }},
+      {"setting images of padded rows", kFromImageSite, [this] { return SetImages(kPaddedFrame); }},
+      {"setting images of padded rows", kToImageSite, [this] { return SetImages(kPaddedFrame); }},
+      {"setting 1080p RGB32 images", kFromImageSite, [this] { return SetImages(kWideFrame); }},
+      {"setting 1080p RGB32 images", kToImageSite, [this] { return SetImages(kWideFrame); }},
       {"offering the media type", kFormatBlockSite, [this] { return OfferTheType(); }},
       {"enumerating the media type", kFormatBlockSite, [this] { return EnumerateTheType(); }},
       {"storing the connection type", kFormatBlockSite, [this] { return StoreTheConnectionType(); }},
@@ -419,6 +436,10 @@ std::vector<FaultInjection::Case> FaultInjection::Cases() {
       {"ConnectDirect with a partial type", kFormatBlockSite, [this] { return ConnectDirect(VideoOnly); }},
       {"ConnectDirect with the offered type", kFormatBlockSite,
        [this] { return ConnectDirect(TheOfferedType); }},
+      {"ConnectDirect at 1080p RGB32", kFormatBlockSite,
+       [this] { return ConnectDirect(NoType, kWideFrame); }},
+      {"ConnectDirect at padded rows", kFormatBlockSite,
+       [this] { return ConnectDirect(TheOfferedType, kPaddedFrame); }},
       {"IGraphBuilder::Connect", kFormatBlockSite, [this] { return ConnectThroughTheGraph(); }},
       {"reporting the connection type", kFormatBlockSite, [this] { return ReportTheConnectionType(); }},
   };

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "label_font.h"
+#include "resample.h"
 
 namespace molvane::render {
 namespace {
@@ -41,7 +42,36 @@ std::string MediaTimeLabel(long long mediaTime) {
   return text;
 }
 
-Bitmap Thumbnail(const std::uint8_t* frame) {
+namespace {
+
+// Any other shape: the frame resampled to fit the cell, keeping its proportions.
+Bitmap FittedThumbnail(const std::uint8_t* frame, const FrameShape& shape) {
+  const Bitmap whole = BitmapFromFrame(frame, shape);
+  std::vector<std::uint8_t> pixels(std::size_t(whole.width) * whole.height * 4);
+  for (std::size_t i = 0; i < std::size_t(whole.width) * whole.height; ++i) {
+    std::memcpy(&pixels[i * 4], &whole.pixels[i * 3], 3);
+  }
+  const bool wider = 1LL * shape.width * kThumbnailHeight >= 1LL * shape.height * kThumbnailWidth;
+  const int width = wider
+                        ? kThumbnailWidth
+                        : std::max(1, static_cast<int>(1LL * shape.width * kThumbnailHeight / shape.height));
+  const int height = wider ? std::max(1, static_cast<int>(1LL * shape.height * kThumbnailWidth / shape.width))
+                           : kThumbnailHeight;
+  Bitmap scaled(width, height);
+  Resample(pixels.data(), whole.width, whole.height, whole.width * 4, scaled.pixels.data(), width, height,
+           scaled.Stride());
+  Bitmap thumbnail(kThumbnailWidth, kThumbnailHeight);
+  const int left = (kThumbnailWidth - width) / 2, top = (kThumbnailHeight - height) / 2;
+  for (int y = 0; y < height; ++y) {
+    std::memcpy(thumbnail.Row(top + y) + left * 3, scaled.Row(y), scaled.Stride());
+  }
+  return thumbnail;
+}
+
+}  // namespace
+
+Bitmap Thumbnail(const std::uint8_t* frame, const FrameShape& shape) {
+  if (!shape.IsClassic()) return FittedThumbnail(frame, shape);
   Bitmap thumbnail(kThumbnailWidth, kThumbnailHeight);
   for (int y = 0; y < kThumbnailHeight; ++y) {
     // Frame rows are bottom-up: thumbnail row y comes from frame rows 239 - 2y and 238 - 2y.
@@ -59,15 +89,15 @@ Bitmap Thumbnail(const std::uint8_t* frame) {
   return thumbnail;
 }
 
-ContactSheet::ContactSheet(int expectedFrames, int maximumCells)
-    : chosen_(ChooseSheetFrames(expectedFrames, maximumCells)) {}
+ContactSheet::ContactSheet(int expectedFrames, const FrameShape& shape, int maximumCells)
+    : chosen_(ChooseSheetFrames(expectedFrames, maximumCells)), shape_(shape) {}
 
 bool ContactSheet::Wants(int frameIndex) const {
   return std::binary_search(chosen_.begin(), chosen_.end(), frameIndex);
 }
 
 void ContactSheet::Add(int frameIndex, long long mediaStart, const std::uint8_t* frame) {
-  if (Wants(frameIndex)) cells_.push_back({mediaStart, Thumbnail(frame)});
+  if (Wants(frameIndex)) cells_.push_back({mediaStart, Thumbnail(frame, shape_)});
 }
 
 int ContactSheet::WidthFor(int cells) {

@@ -25,13 +25,17 @@ std::vector<int> ChooseSheetFrames(int total, int maximumCells);
 // "1.040 s": a media time in 100 ns units as seconds with three decimals.
 std::string MediaTimeLabel(long long mediaTime);
 
-// Half size by averaging each 2 x 2 block (rounded); top row first.
-Bitmap Thumbnail(const std::uint8_t* frame);
+// Half size by averaging each 2 x 2 block (rounded); top row first. A frame of
+// another shape is scaled to fit the same kThumbnailWidth x kThumbnailHeight cell,
+// centred on black.
+Bitmap Thumbnail(const std::uint8_t* frame, const FrameShape& shape = kClassicShape);
 
 class ContactSheet {
  public:
   // expectedFrames: how many frames the run will deliver, to choose the cells up front.
-  explicit ContactSheet(int expectedFrames, int maximumCells = kSheetMaximumCells);
+  // shape: the frames'; maximumCells: the most frames the sheet shows, spread evenly.
+  explicit ContactSheet(int expectedFrames, const FrameShape& shape = kClassicShape,
+                        int maximumCells = kSheetMaximumCells);
 
   bool Wants(int frameIndex) const;
   void Add(int frameIndex, long long mediaStart, const std::uint8_t* frame);
@@ -47,6 +51,7 @@ class ContactSheet {
     Bitmap thumbnail;
   };
   std::vector<int> chosen_;
+  FrameShape shape_;
   std::vector<Cell> cells_;
 };
 

@@ -22,11 +22,31 @@ HRESULT ApplyDuration(ITransitionControl* control, const char* option, double se
   return result;
 }
 
-HRESULT ApplyInterval(ITransitionControl* control, double seconds, std::string* error) {
+HRESULT ApplyInterval(ITransitionControl* control, const RenderOptions& options, std::string* error) {
+  if (options.framesPerSecond != 0) return S_OK;
+  const double seconds = options.intervalSeconds;
   const HRESULT result = control->SetFrameInterval(FilterIntervalSeconds(seconds));
   if (FAILED(result)) {
     *error = "the filter refused --interval " + Number(seconds) + ": an interval is 0.001 to 10 seconds (" +
              DescribeResult(result) + ")";
+  }
+  return result;
+}
+
+HRESULT ApplyFormat(ITransitionFormat* format, const RenderOptions& options, std::string* error) {
+  HRESULT result = format->SetFrameFormat(options.width, options.height, options.bitCount);
+  if (FAILED(result)) {
+    *error = "the filter refused --size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+             (options.bitCount == 32 ? " --format rgb32" : " --format rgb24") +
+             ": a frame is 1 to 8192 pixels a side (" + DescribeResult(result) + ")";
+    return result;
+  }
+  format->SetSmoothBlend(options.percentSteps ? FALSE : TRUE);
+  if (options.framesPerSecond == 0) return S_OK;
+  result = format->SetFrameIntervalTime(FrameIntervalForRate(options.framesPerSecond));
+  if (FAILED(result)) {
+    *error = "the filter refused --fps " + Number(options.framesPerSecond) +
+             ": a rate is 0.1 to 1000 frames a second (" + DescribeResult(result) + ")";
   }
   return result;
 }

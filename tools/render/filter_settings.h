@@ -7,13 +7,19 @@
 #include <string>
 
 #include "molvane.h"
+#include "options.h"
 
 namespace molvane::render {
 
 // SetDuration(seconds), a refusal naming the option it came from ("--duration", "--hold").
 HRESULT ApplyDuration(ITransitionControl* control, const char* option, double seconds, std::string* error);
-// SetFrameInterval for the whole milliseconds of seconds, a refusal naming --interval.
-HRESULT ApplyInterval(ITransitionControl* control, double seconds, std::string* error);
+// SetFrameInterval for the whole milliseconds of --interval, a refusal naming it; nothing
+// when --fps set the interval through ApplyFormat.
+HRESULT ApplyInterval(ITransitionControl* control, const RenderOptions& options, std::string* error);
+
+// The frame format, the blend and --fps through the filter's second interface. The
+// format comes first: it decides the size of the images handed over after it.
+HRESULT ApplyFormat(ITransitionFormat* format, const RenderOptions& options, std::string* error);
 
 // "%g" of a value, as the user typed it.
 std::string Number(double value);

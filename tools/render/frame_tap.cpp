@@ -31,7 +31,7 @@ STDMETHODIMP FrameTap::SampleCB(double, IMediaSample* sample) {
   const int index = static_cast<int>(framesSeen_);
   BYTE* data = nullptr;
   HRESULT result = sample != nullptr ? sample->GetPointer(&data) : E_POINTER;
-  if (SUCCEEDED(result) && sample->GetActualDataLength() < static_cast<long>(kFrameBytes)) {
+  if (SUCCEEDED(result) && sample->GetActualDataLength() < static_cast<long>(frameBytes_)) {
     result = VFW_E_BUFFER_UNDERFLOW;
   }
   REFERENCE_TIME mediaStart = 0, mediaEnd = 0;

@@ -6,8 +6,11 @@
 #include <qedit.h>
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+
+#include "molvane.h"
 
 namespace molvane::render {
 
@@ -25,7 +28,9 @@ class FrameTap final : public ISampleGrabberCB {
   using Consumer = std::function<HRESULT(int index, long long mediaStart, const std::uint8_t* frame)>;
 
   // Starts with one reference.
-  explicit FrameTap(Consumer consumer) : consumer_(std::move(consumer)) {}
+  // frameBytes: the size of every frame; a shorter sample is a failure.
+  explicit FrameTap(Consumer consumer, std::size_t frameBytes = MOLVANE_FRAME_BYTES)
+      : consumer_(std::move(consumer)), frameBytes_(frameBytes) {}
 
   int FramesSeen() const { return static_cast<int>(framesSeen_); }
   // Passes over frames until one marked as a discontinuity, the first after a seek.
@@ -41,6 +46,7 @@ class FrameTap final : public ISampleGrabberCB {
  private:
   LONG references_ = 1;
   Consumer consumer_;
+  std::size_t frameBytes_;
   volatile LONG framesSeen_ = 0;
   volatile LONG skipping_ = 0;
   HRESULT firstFailure_ = S_OK;

@@ -89,45 +89,52 @@ int FileOrientation(const std::wstring& path) {
 
 }  // namespace
 
-Frame FrameFromBitmap(const Bitmap& bitmap) {
-  Frame frame(kFrameBytes);
-  for (int y = 0; y < kFrameHeight; ++y) {
-    std::memcpy(frame.data() + std::size_t(kFrameHeight - 1 - y) * kFrameStride, bitmap.Row(y), kFrameStride);
+Frame FrameFromBitmap(const Bitmap& bitmap, const FrameShape& shape) {
+  Frame frame(shape.Bytes());  // padding and the fourth bytes stay 0
+  const int pixelBytes = shape.bitCount / 8;
+  for (int y = 0; y < shape.height; ++y) {
+    std::uint8_t* row = frame.data() + std::size_t(shape.height - 1 - y) * shape.Stride();
+    const std::uint8_t* source = bitmap.Row(y);
+    for (int x = 0; x < shape.width; ++x) std::memcpy(row + x * pixelBytes, source + x * 3, 3);
   }
   return frame;
 }
 
-Bitmap BitmapFromFrame(const std::uint8_t* frame) {
-  Bitmap bitmap(kFrameWidth, kFrameHeight);
-  for (int y = 0; y < kFrameHeight; ++y) {
-    std::memcpy(bitmap.Row(y), frame + std::size_t(kFrameHeight - 1 - y) * kFrameStride, kFrameStride);
+Bitmap BitmapFromFrame(const std::uint8_t* frame, const FrameShape& shape) {
+  Bitmap bitmap(shape.width, shape.height);
+  const int pixelBytes = shape.bitCount / 8;
+  for (int y = 0; y < shape.height; ++y) {
+    const std::uint8_t* row = frame + std::size_t(shape.height - 1 - y) * shape.Stride();
+    std::uint8_t* target = bitmap.Row(y);
+    for (int x = 0; x < shape.width; ++x) std::memcpy(target + x * 3, row + x * pixelBytes, 3);
   }
   return bitmap;
 }
 
-FitGeometry ComputeFit(int width, int height, FitMode fit) {
-  FitGeometry geometry = {kFrameWidth, kFrameHeight, 0, 0, kFrameWidth, kFrameHeight, 0, 0};
+FitGeometry ComputeFit(int width, int height, FitMode fit, const FrameShape& shape) {
+  const int frameWidth = shape.width, frameHeight = shape.height;
+  FitGeometry geometry = {frameWidth, frameHeight, 0, 0, frameWidth, frameHeight, 0, 0};
   if (fit == FitMode::Stretch) return geometry;
-  // Compared exactly: is the picture wider than 4:3?
-  const bool wider = 1LL * width * kFrameHeight >= 1LL * height * kFrameWidth;
+  // Compared exactly: is the picture wider than the frame (4:3 by default)?
+  const bool wider = 1LL * width * frameHeight >= 1LL * height * frameWidth;
   if (fit == FitMode::Letterbox) {
     if (wider) {
-      geometry.scaledHeight = std::min(kFrameHeight, ScaleRounded(height, kFrameWidth, width));
+      geometry.scaledHeight = std::min(frameHeight, ScaleRounded(height, frameWidth, width));
     } else {
-      geometry.scaledWidth = std::min(kFrameWidth, ScaleRounded(width, kFrameHeight, height));
+      geometry.scaledWidth = std::min(frameWidth, ScaleRounded(width, frameHeight, height));
     }
     geometry.copyWidth = geometry.scaledWidth;
     geometry.copyHeight = geometry.scaledHeight;
-    geometry.placeX = (kFrameWidth - geometry.scaledWidth) / 2;
-    geometry.placeY = (kFrameHeight - geometry.scaledHeight) / 2;
+    geometry.placeX = (frameWidth - geometry.scaledWidth) / 2;
+    geometry.placeY = (frameHeight - geometry.scaledHeight) / 2;
   } else {
     if (wider) {
-      geometry.scaledWidth = std::max(kFrameWidth, ScaleRounded(width, kFrameHeight, height));
+      geometry.scaledWidth = std::max(frameWidth, ScaleRounded(width, frameHeight, height));
     } else {
-      geometry.scaledHeight = std::max(kFrameHeight, ScaleRounded(height, kFrameWidth, width));
+      geometry.scaledHeight = std::max(frameHeight, ScaleRounded(height, frameWidth, width));
     }
-    geometry.sourceX = (geometry.scaledWidth - kFrameWidth) / 2;
-    geometry.sourceY = (geometry.scaledHeight - kFrameHeight) / 2;
+    geometry.sourceX = (geometry.scaledWidth - frameWidth) / 2;
+    geometry.sourceY = (geometry.scaledHeight - frameHeight) / 2;
   }
   return geometry;
 }
@@ -148,10 +155,35 @@ PixelRect VisibleRect(int width, int height, const FitGeometry& geometry) {
   return rect;
 }
 
+// Pixels of 4 bytes (blue, green, red, unused), top row first, fitted into the shape.
+Frame FitPixels(const std::uint8_t* pixels, int width, int height, FitMode fit, const FrameShape& shape) {
+  const FitGeometry geometry = ComputeFit(width, height, fit, shape);
+  Bitmap scaled(geometry.scaledWidth, geometry.scaledHeight);
+  Resample(pixels, width, height, width * 4, scaled.pixels.data(), scaled.width, scaled.height,
+           scaled.Stride());
+
+  Bitmap canvas(shape.width, shape.height);  // black bars where the picture does not reach
+  for (int y = 0; y < geometry.copyHeight; ++y) {
+    std::memcpy(canvas.Row(geometry.placeY + y) + geometry.placeX * 3,
+                scaled.Row(geometry.sourceY + y) + geometry.sourceX * 3, std::size_t(geometry.copyWidth) * 3);
+  }
+  return FrameFromBitmap(canvas, shape);
+}
+
 }  // namespace
 
+Frame FitClassicFrame(const Frame& classic, FitMode fit, const FrameShape& shape) {
+  if (shape.IsClassic()) return classic;
+  const Bitmap bitmap = BitmapFromFrame(classic.data());
+  std::vector<std::uint8_t> pixels(std::size_t(bitmap.width) * bitmap.height * 4);
+  for (std::size_t i = 0; i < std::size_t(bitmap.width) * bitmap.height; ++i) {
+    std::memcpy(&pixels[i * 4], &bitmap.pixels[i * 3], 3);
+  }
+  return FitPixels(pixels.data(), bitmap.width, bitmap.height, fit, shape);
+}
+
 HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame,
-                   int orientation) {
+                   const FrameShape& shape, int orientation) {
   UINT storedWidth = 0, storedHeight = 0;
   HRESULT result = source->GetSize(&storedWidth, &storedHeight);
   if (SUCCEEDED(result) && (storedWidth == 0 || storedHeight == 0 || storedWidth > kLargestPictureSide ||
@@ -162,7 +194,7 @@ HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMod
   const bool swaps = SwapsSides(orientation);
   const int width = static_cast<int>(swaps ? storedHeight : storedWidth);
   const int height = static_cast<int>(swaps ? storedWidth : storedHeight);
-  const FitGeometry geometry = ComputeFit(width, height, fit);
+  const FitGeometry geometry = ComputeFit(width, height, fit, shape);
   const PixelRect visible = VisibleRect(width, height, geometry);
   const PixelRect stored = StoredRect(visible, width, height, orientation);
 
@@ -203,22 +235,22 @@ HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMod
 
   int uprightWidth = decodedWidth, uprightHeight = decodedHeight;
   pixels = Upright(pixels, &uprightWidth, &uprightHeight, orientation);
-  Bitmap canvas(kFrameWidth, kFrameHeight);  // black bars where the picture does not reach
+  Bitmap canvas(shape.width, shape.height);  // black bars where the picture does not reach
   Resample(pixels.data(), uprightWidth, uprightHeight, uprightWidth * 4,
            canvas.Row(geometry.placeY) + geometry.placeX * 3, geometry.copyWidth, geometry.copyHeight,
            canvas.Stride());
-  *frame = FrameFromBitmap(canvas);
+  *frame = FrameFromBitmap(canvas, shape);
   return S_OK;
 }
 
 HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMode fit, Frame* frame,
-                    std::string* error) {
+                    std::string* error, const FrameShape& shape) {
   ComPtr<IWICBitmapDecoder> decoder;
   HRESULT result = factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                       WICDecodeMetadataCacheOnDemand, &decoder);
   ComPtr<IWICBitmapFrameDecode> first;
   if (SUCCEEDED(result)) result = decoder->GetFrame(0, &first);
-  if (SUCCEEDED(result)) result = FitPicture(factory, first.Get(), fit, frame, FileOrientation(path));
+  if (SUCCEEDED(result)) result = FitPicture(factory, first.Get(), fit, frame, shape, FileOrientation(path));
   if (FAILED(result)) *error = PictureProblem(path, result);
   return result;
 }

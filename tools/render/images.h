@@ -38,8 +38,24 @@ constexpr unsigned kLargestPictureSide = 16384;
 // A frame as the filter takes and gives it: kFrameBytes, bottom row first, blue-green-red.
 using Frame = std::vector<std::uint8_t>;
 
-Frame FrameFromBitmap(const Bitmap& bitmap);  // bitmap must be 320 x 240
-Bitmap BitmapFromFrame(const std::uint8_t* frame);
+// The size and depth of the frames asked of the filter (--size, --format): rows of
+// MOLVANE_FRAME_STRIDE bytes, bottom row first, 3 or 4 bytes a pixel (the fourth 0).
+struct FrameShape {
+  int width = kFrameWidth;
+  int height = kFrameHeight;
+  int bitCount = 24;
+  int Stride() const { return MOLVANE_FRAME_STRIDE(width, bitCount); }
+  std::size_t Bytes() const { return std::size_t(Stride()) * height; }
+  bool IsClassic() const { return width == kFrameWidth && height == kFrameHeight && bitCount == 24; }
+};
+constexpr FrameShape kClassicShape = {};
+inline FrameShape ShapeOf(const RenderOptions& options) {
+  return {static_cast<int>(options.width), static_cast<int>(options.height), options.bitCount};
+}
+
+Frame FrameFromBitmap(const Bitmap& bitmap,
+                      const FrameShape& shape = kClassicShape);  // bitmap of the shape's size
+Bitmap BitmapFromFrame(const std::uint8_t* frame, const FrameShape& shape = kClassicShape);
 
 // Where a picture of the given size lands in a frame: scaled to scaledWidth x
 // scaledHeight, the part from (sourceX, sourceY) of copyWidth x copyHeight is placed
@@ -50,19 +66,23 @@ struct FitGeometry {
   int copyWidth, copyHeight;
   int placeX, placeY;
 };
-FitGeometry ComputeFit(int pictureWidth, int pictureHeight, FitMode fit);
+FitGeometry ComputeFit(int pictureWidth, int pictureHeight, FitMode fit,
+                       const FrameShape& shape = kClassicShape);
 
 // Decodes the first frame of a picture file and fits it into a frame. On failure
 // returns the failing result and one line naming the problem in *error.
 HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMode fit, Frame* frame,
-                    std::string* error);
+                    std::string* error, const FrameShape& shape = kClassicShape);
 
 // The same from a decoded source (any pixel format), stored in the given EXIF orientation.
 HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame,
-                   int orientation = 1);
+                   const FrameShape& shape = kClassicShape, int orientation = 1);
 
 // How many times the size it takes in the frame a picture is decoded at, at most, before
 // our own filter reduces it.
 constexpr int kOversampling = 4;
+
+// A 320 x 240 frame (the built-in pictures) fitted into another shape.
+Frame FitClassicFrame(const Frame& classic, FitMode fit, const FrameShape& shape);
 
 }  // namespace molvane::render

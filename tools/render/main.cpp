@@ -52,14 +52,15 @@ bool Configure(ITransitionControl* control, const RenderOptions& options, const 
   }
   control->SetTransitionType(options.kind);  // one of the kinds the filter composes
   return SUCCEEDED(ApplyDuration(control, "--duration", options.durationSeconds, error)) &&
-         SUCCEEDED(ApplyInterval(control, options.intervalSeconds, error));
+         SUCCEEDED(ApplyInterval(control, options, error));
 }
 
 void PrintOutputs(const RenderOptions& options) {
   if (!options.outPath.empty()) {
-    std::printf("  video:  %s (320 x 240, %s)\n", Utf8(options.outPath).c_str(),
+    std::printf("  video:  %s (%ld x %ld, %s)\n", Utf8(options.outPath).c_str(), static_cast<long>(options.width),
+                static_cast<long>(options.height),
                 options.codec == VideoCodec::Rgb24
-                    ? "RGB24"
+                    ? (options.bitCount == 32 ? "RGB32" : "RGB24")
                     : ("Motion-JPEG, quality " + std::to_string(options.quality)).c_str());
   }
   if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
@@ -92,38 +93,52 @@ int Render(const RenderOptions& options) {
   if (FAILED(SelectPictures(options, &selection, &usage, &error)))
     return Fail(error, usage ? kExitUsage : kExitFailure);
   if (selection.slideshow) return RenderSlideshow(factory.Get(), options, selection.pictures);
-  Frame from, to;
-  if (selection.pictures.empty()) {
-    from = BuiltinFromPicture();
-    to = BuiltinToPicture();
-  } else if (FAILED(LoadPicture(factory.Get(), selection.pictures[0], options.fit, &from, &error)) ||
-             FAILED(LoadPicture(factory.Get(), selection.pictures[1], options.fit, &to, &error))) {
-    return Fail(error);
-  }
 
   ComPtr<IBaseFilter> filter;
   std::string origin;
   if (FAILED(CreateMolvaneFilter(&filter, &origin, &error))) return Fail(error);
   ComPtr<ITransitionControl> control;
-  // Queried by its identifier: the public header declares no __uuidof for the interface.
+  ComPtr<ITransitionFormat> format;
+  // Queried by their identifiers: the public header declares no __uuidof for them.
   if (FAILED(result = filter->QueryInterface(IID_ITransitionControl, &control))) {
     return Fail("the filter does not answer ITransitionControl: " + DescribeResult(result));
   }
+  if (FAILED(result = filter->QueryInterface(IID_ITransitionFormat, &format))) {
+    return Fail("the filter does not answer ITransitionFormat: " + DescribeResult(result));
+  }
+  if (FAILED(ApplyFormat(format.Get(), options, &error))) return Fail(error);
+
+  const FrameShape shape = ShapeOf(options);
+  Frame from, to;
+  if (selection.pictures.empty()) {
+    from = FitClassicFrame(BuiltinFromPicture(), options.fit, shape);
+    to = FitClassicFrame(BuiltinToPicture(), options.fit, shape);
+  } else if (FAILED(LoadPicture(factory.Get(), selection.pictures[0], options.fit, &from, &error, shape)) ||
+             FAILED(LoadPicture(factory.Get(), selection.pictures[1], options.fit, &to, &error, shape))) {
+    return Fail(error);
+  }
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
-  const int expectedFrames = ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
+  const int expectedFrames =
+      options.framesPerSecond != 0
+          ? ExpectedFrameCountForInterval(options.stopSeconds - options.startSeconds,
+                                          FrameIntervalForRate(options.framesPerSecond))
+          : ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
   if (!FitsInAvi(factory.Get(), options, {&from, &to}, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);
 
-  FrameTap* tap = new FrameTap([&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
-    return outputs.TakeFrame(index, mediaStart, frame);
-  });
+  FrameTap* tap = new FrameTap(
+      [&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
+        return outputs.TakeFrame(index, mediaStart, frame);
+      },
+      shape.Bytes());
   ComPtr<FrameTap> tapHolder;
   tapHolder.Attach(tap);
   {
     RenderGraph graph;
-    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error, outputs.EncodedSource())))
+    if (FAILED(graph.Build(filter.Get(), outputs.AviSink(), tap, &error, outputs.EncodedSource(),
+                           shape.bitCount == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24)))
       return Fail(error);
     if (options.printGraph) std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
     ProgressBar progress(expectedFrames, ProgressBar::StandardErrorIsTerminal());
@@ -138,11 +153,14 @@ int Render(const RenderOptions& options) {
 
   const int frames = tap->FramesSeen();
   const char* kindName = KindName(options.kind);
-  const double interval = std::floor(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) / 1000.0;
-  std::printf("rendered %d frame%s of %s (%s s, a frame every %s s) with the filter from %s\n", frames,
-              frames == 1 ? "" : "s",
+  const std::string spacing =
+      options.framesPerSecond != 0
+          ? Number(options.framesPerSecond) + " frames a second"
+          : "a frame every " + Number(std::floor(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) / 1000.0) +
+                " s";
+  std::printf("rendered %d frame%s of %s (%s s, %s) with the filter from %s\n", frames, frames == 1 ? "" : "s",
               kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
-              Number(options.durationSeconds).c_str(), Number(interval).c_str(), origin.c_str());
+              Number(options.durationSeconds).c_str(), spacing.c_str(), origin.c_str());
   PrintOutputs(options);
   return 0;
 }

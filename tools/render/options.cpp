@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
+#include <cwctype>
 #include <iterator>
 #include <cwctype>
 
@@ -111,6 +112,21 @@ bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring
   }
 }
 
+// WIDTHxHEIGHT, two whole numbers; the filter judges the range.
+bool ParseSize(const std::wstring& text, LONG* width, LONG* height) {
+  const std::size_t separator = text.find_first_of(L"xX");
+  if (separator == std::wstring::npos || separator == 0 || separator + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != separator && !std::iswdigit(text[i])) return false;
+  }
+  const long long w = std::wcstoll(text.substr(0, separator).c_str(), nullptr, 10);
+  const long long h = std::wcstoll(text.substr(separator + 1).c_str(), nullptr, 10);
+  if (text.size() > 24 || w > LONG_MAX || h > LONG_MAX) return false;
+  *width = static_cast<LONG>(w);
+  *height = static_cast<LONG>(h);
+  return true;
+}
+
 bool ParseFit(const std::wstring& text, FitMode* fit) {
   for (const FitEntry& entry : kFits) {
     if (text == entry.name) {
@@ -137,6 +153,11 @@ const char kUsage[] =
     "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
     "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
     "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
+    "  --fps RATE         frames a second, in place of --interval (30 and 29.97 exactly)\n"
+    "  --size WxH         frame size in pixels, 1 to 8192 a side (default 320x240)\n"
+    "  --format FORMAT    rgb24 (default) or rgb32\n"
+    "  --percent-steps    move in whole percents; otherwise the smooth blend is asked for\n"
+    "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
     "  --start SEC        --frames and --sheet from this media time on (default 0)\n"
     "  --stop SEC         --frames and --sheet up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
@@ -148,6 +169,19 @@ const char kUsage[] =
     "  --sheet FILE.png   a contact sheet: the frames in a grid, each labelled with its media time\n"
     "  --graph            print the graph: filters, pins, media types, allocator properties\n"
     "  --help             this text\n";
+
+long long FrameIntervalForRate(double framesPerSecond) {
+  if (!(framesPerSecond > 0) || !(framesPerSecond < 1e12)) return 0;
+  return static_cast<long long>(std::llround(10000000.0 / framesPerSecond));
+}
+
+int ExpectedFrameCountForInterval(double durationSeconds, long long interval) {
+  constexpr double kLargestDuration = 9.2e11;
+  if (!(durationSeconds >= 0 && durationSeconds < kLargestDuration)) return 0;
+  if (interval < 10000 || interval > 100000000) return 0;
+  const long long frames = static_cast<long long>(durationSeconds * 10000000.0) / interval + 1;
+  return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
 
 int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
   constexpr double kLargestDuration = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
@@ -182,6 +216,7 @@ const char* KindName(LONG kind) {
 bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error) {
   *options = RenderOptions();
   bool stopGiven = false, startGiven = false;
+  bool givenRate = false, givenInterval = false;
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
     if (argument == L"--help" || argument == L"-h") {
@@ -192,11 +227,16 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       (argument == L"--graph" ? options->printGraph : options->overwrite) = true;
       continue;
     }
+    if (argument == L"--percent-steps") {
+      options->percentSteps = true;
+      continue;
+    }
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
                             argument == L"--start" || argument == L"--stop" || argument == L"--fit" ||
                             argument == L"--out" || argument == L"--frames" || argument == L"--sheet" ||
                             argument == L"--hold" || argument == L"--list" ||
-                            argument == L"--codec" || argument == L"--quality";
+                            argument == L"--codec" || argument == L"--quality" ||
+                            argument == L"--size" || argument == L"--format" || argument == L"--fps";
     if (takesValue) {
       if (index + 1 >= count) {
         *error = Utf8(argument) + " needs a value";
@@ -238,6 +278,24 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
           *error = "--interval '" + Utf8(value) + "' is not a whole number of milliseconds (0.001 to 10 s)";
           return false;
         }
+        if (argument == L"--interval") givenInterval = true;
+      } else if (argument == L"--fps") {
+        if (!ParseSeconds(value, &options->framesPerSecond)) {
+          *error = "--fps '" + Utf8(value) + "' is not a number of frames a second";
+          return false;
+        }
+        givenRate = true;
+      } else if (argument == L"--size") {
+        if (!ParseSize(value, &options->width, &options->height)) {
+          *error = "--size '" + Utf8(value) + "' is not WIDTHxHEIGHT in pixels, such as 1920x1080";
+          return false;
+        }
+      } else if (argument == L"--format") {
+        if (value != L"rgb24" && value != L"rgb32") {
+          *error = "--format '" + Utf8(value) + "' is not rgb24 or rgb32";
+          return false;
+        }
+        options->bitCount = value == L"rgb32" ? 32 : 24;
       } else if (argument == L"--fit") {
         if (!ParseFit(value, &options->fit)) {
           *error = "--fit '" + Utf8(value) + "' is not letterbox, crop or stretch";
@@ -278,6 +336,10 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
     options->toPath = options->sources[1].path;
   }
   if (!stopGiven) options->stopSeconds = options->durationSeconds;
+  if (givenRate && givenInterval) {
+    *error = "--fps and --interval both set the time between frames: give one of them";
+    return false;
+  }
   // A range outside the transition, or backwards, is refused before anything runs.
   if ((startGiven || stopGiven) &&
       !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&

@@ -17,6 +17,10 @@ constexpr double kDefaultHoldSeconds = 2.0;
 constexpr LONG kDefaultKind = CrossDissolve;
 constexpr FitMode kDefaultFit = FitMode::Letterbox;
 constexpr const wchar_t* kDefaultOutPath = L"transition.avi";
+constexpr LONG kDefaultWidth = MOLVANE_FRAME_WIDTH;
+constexpr LONG kDefaultHeight = MOLVANE_FRAME_HEIGHT;
+constexpr WORD kDefaultBitCount = 24;
+
 constexpr VideoCodec kDefaultCodec = VideoCodec::Mjpeg;
 constexpr int kDefaultQuality = 90;  // JPEG quality, 1 to 100
 
@@ -37,6 +41,11 @@ struct RenderOptions {
   bool holdGiven = false;  // --hold makes a slideshow of any number of pictures
   double durationSeconds = kDefaultDurationSeconds;
   double intervalSeconds = kDefaultIntervalSeconds;
+  double framesPerSecond = 0;  // --fps, in place of --interval when above 0
+  LONG width = kDefaultWidth;  // --size
+  LONG height = kDefaultHeight;
+  WORD bitCount = kDefaultBitCount;  // --format: 24 or 32
+  bool percentSteps = false;         // --percent-steps: no smooth blend
   FitMode fit = kDefaultFit;
   // The part of the transition to render, in media seconds: --start to --stop.
   double startSeconds = 0.0;
@@ -65,6 +74,11 @@ int ExpectedFrameCount(double durationSeconds, double intervalSeconds);
 // 1001 ms, though 1.001 * 1000 falls just short) and half a millisecond more, so that the
 // filter's truncation to whole milliseconds lands on them.
 double FilterIntervalSeconds(double seconds);
+// The frame interval --fps asks for, in 100 ns units: 1e7 / rate rounded to nearest
+// (30 gives 333333, 29.97 gives 333667); 0 for a rate that is not a positive number.
+long long FrameIntervalForRate(double framesPerSecond);
+// The same count as ExpectedFrameCount for an interval in 100 ns units.
+int ExpectedFrameCountForInterval(double durationSeconds, long long interval);
 
 // The kind names accepted by --kind, and the name of a kind for messages ("7" for others).
 const char* KindName(LONG kind);

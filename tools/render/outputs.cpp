@@ -105,7 +105,8 @@ ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
 RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
                              int sheetCells)
     : factory_(factory), options_(options) {
-  if (!options.sheetPath.empty()) sheet_ = std::make_unique<ContactSheet>(expectedFrames, sheetCells);
+  if (!options.sheetPath.empty())
+    sheet_ = std::make_unique<ContactSheet>(expectedFrames, ShapeOf(options), sheetCells);
 }
 
 RenderOutputs::~RenderOutputs() {
@@ -192,14 +193,14 @@ HRESULT RenderOutputs::Open(std::string* error) {
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
   if (sheet_) sheet_->Add(index, mediaStart, frame);
   if (encoded_ != nullptr) {
-    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg, BitmapFromFrame(frame),
+    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg, BitmapFromFrame(frame, ShapeOf(options_)),
                                         options_.quality, &jpeg_);
     if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_);
     if (FAILED(result)) return result;
   }
   if (options_.framesDirectory.empty()) return S_OK;
   frameFiles_.push_back(std::make_unique<PendingFile>(FramePath(options_.framesDirectory, index)));
-  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame));
+  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame, ShapeOf(options_)));
 }
 
 HRESULT RenderOutputs::Commit(std::string* error) {

@@ -127,7 +127,7 @@ HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* er
 }
 
 HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                           EncodedFrameSource* encoded, const wchar_t* sourceName) {
+                           EncodedFrameSource* encoded, const GUID& subtype, const wchar_t* sourceName) {
   HRESULT result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     reinterpret_cast<void**>(graph_.ReleaseAndGetAddressOf()));
   if (FAILED(result)) {
@@ -143,7 +143,7 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
   result = grabber.As(&grabbing);
   AM_MEDIA_TYPE wanted = {};
   wanted.majortype = MEDIATYPE_Video;
-  wanted.subtype = MEDIASUBTYPE_RGB24;
+  wanted.subtype = subtype;
   if (SUCCEEDED(result)) result = grabbing->SetMediaType(&wanted);
   if (SUCCEEDED(result)) result = grabbing->SetBufferSamples(FALSE);
   if (SUCCEEDED(result)) result = grabbing->SetOneShot(FALSE);

@@ -33,10 +33,11 @@ class RenderGraph {
 
   // source: a filter with one video output pin, added under sourceName; sink: the file
   // sink for the mux's output, or null for no .avi; tap: receives every frame; encoded:
-  // the mux's source of compressed frames, or null for the source's own. On failure, one
-  // line in *error.
+  // the mux's source of compressed frames, or null for the source's own; subtype: the
+  // source's, for the Sample Grabber. On failure, one line in *error.
   HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                EncodedFrameSource* encoded = nullptr, const wchar_t* sourceName = L"Molvane");
+                EncodedFrameSource* encoded = nullptr, const GUID& subtype = MEDIASUBTYPE_RGB24,
+                const wchar_t* sourceName = L"Molvane");
 
   IFilterGraph* Graph() const { return graph_.Get(); }
 

@@ -155,7 +155,7 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
     return result;
   }
   // Every value the filter would refuse is refused here, before anything is written.
-  if (FAILED(result = ApplyInterval(control.Get(), options.intervalSeconds, error)) ||
+  if (FAILED(result = ApplyInterval(control.Get(), options, error)) ||
       FAILED(result = ApplyDuration(control.Get(), "--hold", options.holdSeconds, error)) ||
       FAILED(result = ApplyDuration(control.Get(), "--duration", options.durationSeconds, error)))
     return result;
@@ -223,7 +223,7 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   {
     RenderGraph graph;
     if (FAILED(result = graph.Build(source, outputs.AviSink(), tap.Get(), error, outputs.EncodedSource(),
-                                    L"Slideshow")))
+                                    MEDIASUBTYPE_RGB24, L"Slideshow")))
       return result;
     if (options.printGraph) {
       std::fputs(DescribeGraph(segmentGraph.Graph()).c_str(), stdout);

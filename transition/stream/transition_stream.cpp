@@ -8,17 +8,16 @@
 
 using molvane::AllocationShouldFail;
 using molvane::AllocationSite;
-using molvane::kFrameBytes;
-using molvane::MillisecondsToReferenceTime;
+using molvane::FrameFormat;
 using molvane::SaturatingAdd;
 
 namespace {
 
-// A zero-filled frame buffer, copied from source when there is one. Null when the
-// allocation fails.
-BYTE* CopyImage(AllocationSite site, const BYTE* source) {
-  BYTE* image = AllocationShouldFail(site) ? nullptr : static_cast<BYTE*>(std::calloc(kFrameBytes, 1));
-  if (image && source) std::memcpy(image, source, kFrameBytes);
+// A zero-filled buffer of `bytes`, copied from source when there is one. Null when
+// the allocation fails.
+BYTE* CopyImage(AllocationSite site, const BYTE* source, std::size_t bytes) {
+  BYTE* image = AllocationShouldFail(site) ? nullptr : static_cast<BYTE*>(std::calloc(bytes, 1));
+  if (image && source) std::memcpy(image, source, bytes);
   return image;
 }
 
@@ -27,21 +26,22 @@ BYTE* CopyImage(AllocationSite site, const BYTE* source) {
 TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWSTR pinName)
     : CSourceStream(nullptr, result, ownerFilter, pinName),
       transitionKind(kDefaultKind),
-      frameHeight(molvane::kFrameHeight),
-      frameWidth(molvane::kFrameWidth),
-      defaultFrameIntervalMs(kDefaultFrameIntervalMs),
-      frameIntervalMs(kDefaultFrameIntervalMs),
+      frameFormat(molvane::kDefaultFrameFormat),
+      defaultFrameInterval(molvane::MillisecondsToReferenceTime(kDefaultFrameIntervalMs)),
       streamTime(0),
       fromImage(nullptr),
       toImage(nullptr),
+      smoothBlend(false),
       mediaPosition(0),
       stopTime(kDefaultDuration),
       duration(kDefaultDuration),
-      frameInterval(MillisecondsToReferenceTime(kDefaultFrameIntervalMs)),
+      frameInterval(defaultFrameInterval),
       discontinuityPending(false),
       ownerFilter(ownerFilter),
       blendTable(),
-      composeRoutine(molvane::ComposeRoutineFor(kDefaultKind)) {}
+      composeRoutine(nullptr) {
+  SelectComposeRoutine();
+}
 
 TransitionStream::~TransitionStream() { ReplaceImages(nullptr, nullptr); }
 
@@ -58,11 +58,30 @@ void TransitionStream::ReplaceImages(BYTE* from, BYTE* to) {
 }
 
 HRESULT TransitionStream::SetImages(const BYTE* from, const BYTE* to) {
-  BYTE* newFrom = CopyImage(molvane::kFromImageSite, from);
-  BYTE* newTo = CopyImage(molvane::kToImageSite, to);
+  CAutoLock writing(&imagesLock);
+  const std::size_t bytes = frameFormat.frameBytes;  // only changed under imagesLock
+  BYTE* newFrom = CopyImage(molvane::kFromImageSite, from, bytes);
+  BYTE* newTo = CopyImage(molvane::kToImageSite, to, bytes);
   // Both old images go in any case; one that could not be copied reads as black.
   ReplaceImages(newFrom, newTo);
   return newFrom && newTo ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT TransitionStream::SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount) {
+  if (!molvane::IsAllowedFrameFormat(width, height, bitCount)) return E_INVALIDARG;
+  const FrameFormat format = molvane::MakeFrameFormat(width, height, bitCount);
+  CAutoLock writing(&imagesLock);
+  {
+    CAutoLock lock(&frameLock);
+    frameFormat = format;
+  }
+  ReplaceImages(nullptr, nullptr);
+  return S_OK;
+}
+
+FrameFormat TransitionStream::Format() {
+  CAutoLock lock(&frameLock);
+  return frameFormat;
 }
 
 HRESULT TransitionStream::SetDuration(double seconds) {
@@ -78,18 +97,34 @@ HRESULT TransitionStream::SetDuration(double seconds) {
 
 HRESULT TransitionStream::SetFrameIntervalMs(std::int32_t milliseconds) {
   if (milliseconds < kMinimumFrameIntervalMs || milliseconds > kMaximumFrameIntervalMs) return E_INVALIDARG;
+  return SetFrameIntervalTime(molvane::MillisecondsToReferenceTime(milliseconds));
+}
+
+HRESULT TransitionStream::SetFrameIntervalTime(REFERENCE_TIME interval) {
+  if (interval < kMinimumFrameInterval || interval > kMaximumFrameInterval) return E_INVALIDARG;
   CAutoLock lock(&frameLock);
-  defaultFrameIntervalMs = milliseconds;
-  frameIntervalMs = milliseconds;
-  frameInterval = MillisecondsToReferenceTime(milliseconds);
+  defaultFrameInterval = interval;
+  frameInterval = interval;
   return S_OK;
 }
 
 HRESULT TransitionStream::SetTransitionType(std::int32_t kind) {
   CAutoLock lock(&frameLock);
   transitionKind = kind;
-  composeRoutine = molvane::ComposeRoutineFor(kind);
+  SelectComposeRoutine();
   return S_OK;
+}
+
+HRESULT TransitionStream::SetSmoothBlend(bool smooth) {
+  CAutoLock lock(&frameLock);
+  smoothBlend = smooth;
+  SelectComposeRoutine();
+  return S_OK;
+}
+
+void TransitionStream::SelectComposeRoutine() {
+  composeRoutine = molvane::ComposeRoutineFor(
+      transitionKind, smoothBlend ? molvane::BlendPrecision::Smooth : molvane::BlendPrecision::WholePercent);
 }
 
 TransitionStream::Position TransitionStream::ReadPosition() {
@@ -129,10 +164,18 @@ HRESULT TransitionStream::SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop) {
 
 TransitionStream::State TransitionStream::ReadState() {
   CAutoLock lock(&frameLock);
-  return {transitionKind,    defaultFrameIntervalMs, frameIntervalMs,
-          streamTime,        mediaPosition,          stopTime,
-          duration,          frameInterval,          fromImage != nullptr,
-          toImage != nullptr};
+  return {transitionKind,
+          static_cast<std::int32_t>(defaultFrameInterval / molvane::kUnitsPerMillisecond),
+          static_cast<std::int32_t>(frameInterval / molvane::kUnitsPerMillisecond),
+          defaultFrameInterval,
+          streamTime,
+          mediaPosition,
+          stopTime,
+          duration,
+          frameInterval,
+          fromImage != nullptr,
+          toImage != nullptr,
+          smoothBlend};
 }
 
 HRESULT TransitionStream::OnThreadCreate() {
@@ -142,9 +185,8 @@ HRESULT TransitionStream::OnThreadCreate() {
   streamTime = 0;
   discontinuityPending = false;
   mediaPosition = 0;
-  frameIntervalMs = defaultFrameIntervalMs;
   stopTime = duration + mediaPosition;
-  frameInterval = MillisecondsToReferenceTime(frameIntervalMs);
+  frameInterval = defaultFrameInterval;
   return S_OK;
 }
 
@@ -169,12 +211,13 @@ void ComposeSlice(void* context, std::size_t begin, std::size_t end) {
 HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
-  // A buffer that cannot hold a whole frame gets none; the stream ends with an error.
-  if (!buffer || sample->GetSize() < static_cast<long>(kFrameBytes)) return VFW_E_BUFFER_OVERFLOW;
-
   // One lock for the whole sample: no write by Run, Notify or the position object
   // is lost to this read-and-advance, and the images stay alive while composed.
   CAutoLock lock(&frameLock);
+  const long frameBytes = static_cast<long>(frameFormat.frameBytes);
+  // A buffer that cannot hold a whole frame gets none; the stream ends with an error.
+  if (!buffer || sample->GetSize() < frameBytes) return VFW_E_BUFFER_OVERFLOW;
+
   REFERENCE_TIME streamStart = streamTime;
   REFERENCE_TIME mediaStart = mediaPosition;
   streamTime = SaturatingAdd(streamTime, frameInterval);
@@ -184,7 +227,7 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   sample->SetTime(&streamStart, &streamEnd);
   sample->SetMediaTime(&mediaStart, &mediaEnd);
-  sample->SetActualDataLength(static_cast<long>(kFrameBytes));
+  sample->SetActualDataLength(frameBytes);
   sample->SetSyncPoint(FALSE);
   sample->SetDiscontinuity(discontinuityPending ? TRUE : FALSE);
   discontinuityPending = false;
@@ -193,7 +236,7 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
     ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, buffer};
-    slicePool.Run(ComposeSlice, &job, kFrameBytes);
+    slicePool.Run(ComposeSlice, &job, frameFormat.frameBytes);
   }
 
   if (mediaStart > stopTime) {

@@ -6,6 +6,7 @@
 
 #include "allocation_failure.h"
 #include "compose.h"
+#include "frame_format.h"
 #include "reference_time.h"
 #include "slice_pool.h"
 #include "streams.h"
@@ -24,6 +25,9 @@ class TransitionStream : public CSourceStream {
   static constexpr std::int32_t kDefaultFrameIntervalMs = 40;
   static constexpr std::int32_t kMinimumFrameIntervalMs = 1;
   static constexpr std::int32_t kMaximumFrameIntervalMs = 10000;
+  // The same range in 100 ns units, for SetFrameIntervalTime.
+  static constexpr REFERENCE_TIME kMinimumFrameInterval = 10000;
+  static constexpr REFERENCE_TIME kMaximumFrameInterval = 100000000;
   // 10 ms, in 100 ns units: the transition a new stream plays.
   static constexpr REFERENCE_TIME kDefaultDuration = 100000;
 
@@ -32,11 +36,24 @@ class TransitionStream : public CSourceStream {
   ~TransitionStream() override;
 
   // Settings, from any thread in any filter state; a refused value changes nothing.
-  // Either image may be null (black); a non-null one must hold kFrameBytes bytes.
+  // Either image may be null (black); a non-null one must hold the format's
+  // frameBytes bytes.
   HRESULT SetImages(const BYTE* from, const BYTE* to);
   HRESULT SetDuration(double seconds);
   HRESULT SetFrameIntervalMs(std::int32_t milliseconds);
+  // Any interval from kMinimumFrameInterval to kMaximumFrameInterval, in 100 ns units.
+  HRESULT SetFrameIntervalTime(REFERENCE_TIME interval);
   HRESULT SetTransitionType(std::int32_t kind);
+  // Progress in steps of at most 1/1024 and dissolves rounded to nearest, or the
+  // whole percents (the default).
+  HRESULT SetSmoothBlend(bool smooth);
+
+  // A new frame format, which drops both images (they no longer fit). E_INVALIDARG
+  // for a format outside IsAllowedFrameFormat, with the old format and images kept. The
+  // caller holds the filter's state lock and has made sure the filter is stopped
+  // and the pin unconnected: the worker is not running.
+  HRESULT SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount);
+  molvane::FrameFormat Format();
 
   // The position fields the position object mirrors. Callers hold the filter's
   // state lock; the stream's own lock is taken second.
@@ -61,8 +78,9 @@ class TransitionStream : public CSourceStream {
   // Every per-frame field at one moment, for inspection.
   struct State {
     std::int32_t transitionKind;
-    std::int32_t defaultFrameIntervalMs;
-    std::int32_t frameIntervalMs;
+    std::int32_t defaultFrameIntervalMs;  // whole milliseconds of defaultFrameInterval
+    std::int32_t frameIntervalMs;         // whole milliseconds of frameInterval
+    REFERENCE_TIME defaultFrameInterval;
     REFERENCE_TIME streamTime;
     REFERENCE_TIME mediaPosition;
     REFERENCE_TIME stopTime;
@@ -70,6 +88,7 @@ class TransitionStream : public CSourceStream {
     REFERENCE_TIME frameInterval;
     bool hasFromImage;
     bool hasToImage;
+    bool smoothBlend;
   };
   State ReadState();
   const molvane::BlendTable& Table() const { return blendTable; }
@@ -82,12 +101,14 @@ class TransitionStream : public CSourceStream {
   HRESULT Run(REFERENCE_TIME start) override;
   HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override;
 
-  // The frame size the pin offers and accepts.
-  std::int32_t FrameWidth() const { return frameWidth; }
-  std::int32_t FrameHeight() const { return frameHeight; }
-
  private:
   void ReplaceImages(BYTE* from, BYTE* to);
+  void SelectComposeRoutine();  // under frameLock
+
+  // Serialises the writers of the format and of the images, so that an image is
+  // always copied at the size in force when it is stored. Taken after the state
+  // lock and before frameLock; the worker never takes it.
+  CCritSec imagesLock;
 
   // Guards every field below against the worker's per-frame read-and-advance.
   // Never the filter's state lock: the graph thread holds that while it waits for
@@ -95,17 +116,17 @@ class TransitionStream : public CSourceStream {
   CCritSec frameLock;
 
   std::int32_t transitionKind;
-  const std::int32_t frameHeight;
-  const std::int32_t frameWidth;
-  std::int32_t defaultFrameIntervalMs;  // as last set; kept across runs
-  std::int32_t frameIntervalMs;         // in force for this run
+  molvane::FrameFormat frameFormat;     // changed only while stopped and unconnected
+  REFERENCE_TIME defaultFrameInterval;  // as last set; kept across runs
   REFERENCE_TIME streamTime;            // where the next sample starts on the graph's timeline
-  BYTE* fromImage;                      // owned, kFrameBytes, null reads as black
+  BYTE* fromImage;                      // owned, frameFormat.frameBytes, null reads as black
   BYTE* toImage;
+  BYTE* blackFrame;  // owned, frameFormat.frameBytes of zero: an absent image
+  bool smoothBlend;
   REFERENCE_TIME mediaPosition;  // media time at which the next sample starts
   REFERENCE_TIME stopTime;       // the stream ends after the first sample starting beyond it
   REFERENCE_TIME duration;       // the denominator of a frame's progress
-  REFERENCE_TIME frameInterval;  // frameIntervalMs in 100 ns units
+  REFERENCE_TIME frameInterval;  // in force for this run
   bool discontinuityPending;     // the next sample is the first after a seek
   CSource* const ownerFilter;    // not owned; asked for the stream time at run
   const molvane::BlendTable blendTable;

@@ -3,9 +3,9 @@
  * calls every method of ITransitionControl through the C vtable. Exits non-zero
  * on the first unexpected result. */
 #define COBJMACROS
-#include <windows.h>
 #include <initguid.h>
 #include <stdio.h>
+#include <windows.h>
 
 #include "molvane.h"
 
@@ -38,6 +38,7 @@ int main(void) {
   IClassFactory* factory = NULL;
   ITransitionControl* control = NULL;
   IUnknown* unknown = NULL;
+  ITransitionFormat* format = NULL;
 
   if (!module) {
     printf("Molvane.ax could not be loaded (error %lu)\n", GetLastError());
@@ -52,8 +53,8 @@ int main(void) {
 
   Expect("DllGetClassObject", getClassObject(&CLSID_Molvane, &IID_IClassFactory, (void**)&factory), S_OK);
   if (!factory) return Finish(1);
-  Expect("CreateInstance", IClassFactory_CreateInstance(factory, NULL, &IID_ITransitionControl, (void**)&control),
-         S_OK);
+  Expect("CreateInstance",
+         IClassFactory_CreateInstance(factory, NULL, &IID_ITransitionControl, (void**)&control), S_OK);
   IClassFactory_Release(factory);
   if (!control) return Finish(1);
 
@@ -65,6 +66,25 @@ int main(void) {
   Expect("SetTransitionType", ITransitionControl_SetTransitionType(control, FadeThroughBlack), S_OK);
   Expect("QueryInterface", ITransitionControl_QueryInterface(control, &IID_IUnknown, (void**)&unknown), S_OK);
   if (unknown) IUnknown_Release(unknown);
+  Expect("QueryInterface(ITransitionFormat)",
+         ITransitionControl_QueryInterface(control, &IID_ITransitionFormat, (void**)&format), S_OK);
+  if (format) {
+    LONG width = 0, height = 0, stride = 0, frameBytes = 0;
+    WORD bitCount = 0;
+    Expect("SetFrameFormat", ITransitionFormat_SetFrameFormat(format, 321, 241, 24), S_OK);
+    Expect("SetFrameFormat(16 bits)", ITransitionFormat_SetFrameFormat(format, 321, 241, 16), E_INVALIDARG);
+    Expect("GetFrameFormat",
+           ITransitionFormat_GetFrameFormat(format, &width, &height, &bitCount, &stride, &frameBytes), S_OK);
+    Expect("stride", stride, MOLVANE_FRAME_STRIDE(321, 24));
+    Expect("frameBytes", frameBytes, MOLVANE_FRAME_SIZE(321, 241, 24));
+    Expect("GetFrameFormat(NULL)",
+           ITransitionFormat_GetFrameFormat(format, NULL, &height, &bitCount, &stride, &frameBytes),
+           E_POINTER);
+    Expect("SetFrameIntervalTime", ITransitionFormat_SetFrameIntervalTime(format, 333667), S_OK);
+    Expect("SetFrameIntervalTime(0)", ITransitionFormat_SetFrameIntervalTime(format, 0), E_INVALIDARG);
+    Expect("SetSmoothBlend", ITransitionFormat_SetSmoothBlend(format, TRUE), S_OK);
+    ITransitionFormat_Release(format);
+  }
   ITransitionControl_Release(control);
   Expect("DllCanUnloadNow", canUnloadNow(), S_OK);
 

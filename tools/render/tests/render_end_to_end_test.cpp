@@ -41,7 +41,7 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   for (int kind = 0; kind < MOLVANE_TRANSITION_KIND_COUNT; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     const std::wstring avi = folder_.File(L"transition.avi");
-    const RunResult run = RunTool(Pictures() + L" --codec rgb24 --duration 0.2 --interval 0.04 --kind " +
+    const RunResult run = RunTool(Pictures() + L" --codec rgb24 --percent-steps --duration 0.2 --interval 0.04 --kind " +
                                       render::Wide(kinds[kind]) + L" --out " + Quoted(avi),
                                   folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
@@ -79,9 +79,9 @@ TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
 
 TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
   const std::wstring frames = Slashed(folder_.File(L"frames")), sheet = folder_.File(L"sheet.png");
-  const RunResult run = RunTool(
-      Pictures() + L" --duration 0.2 --frames " + Quoted(frames) + L" --sheet " + Quoted(sheet) + L" --graph",
-      folder_);
+  const RunResult run = RunTool(Pictures() + L" --percent-steps --duration 0.2 --frames " + Quoted(frames) +
+                                    L" --sheet " + Quoted(sheet) + L" --graph",
+                                folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("filter \"Molvane\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("\"A Transition Stream!\""), std::string::npos) << run.output;
@@ -100,6 +100,66 @@ TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
   ASSERT_EQ(DecodePicture(sheet, &decoded), S_OK);
   EXPECT_EQ(decoded.width, 6 * (160 + 6) + 6);
   EXPECT_EQ(decoded.height, 1 * (120 + 20 + 6) + 6);
+}
+
+TEST_F(RenderTool, SizeFormatAndRateReachTheAvi) {
+  // White stretched over the frame, dissolving into itself: the smooth blend the tool
+  // asks for keeps it white; whole percents give 254 on most frames.
+  Bitmap white(320, 240);
+  std::fill(white.pixels.begin(), white.pixels.end(), 255);
+  const std::wstring whitePath = folder_.File(L"white.png"), avi = folder_.File(L"wide.avi");
+  ASSERT_EQ(EncodePicture(whitePath, GUID_ContainerFormatPng, white), S_OK);
+  const struct {
+    const wchar_t* options;
+    std::uint32_t width, height;
+    std::uint16_t bitCount;
+    std::uint32_t frames, microSeconds;
+    bool allWhite;
+  } cases[] = {
+      {L" --size 640x360 --format rgb32 --fps 30", 640, 360, 32, 31, 33333, true},
+      {L" --size 321x241 --fps 29.97 --percent-steps", 321, 241, 24, 30, 33366, false},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(Utf8(entry.options));
+    const RunResult run =
+        RunTool(Quoted(whitePath) + L" " + Quoted(whitePath) + L" --fit stretch --duration 1" +
+                    entry.options + L" --out " + Quoted(avi),
+                folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    EXPECT_EQ(file.width, entry.width);
+    EXPECT_EQ(file.height, entry.height);
+    EXPECT_EQ(file.formatHeight, static_cast<std::int32_t>(entry.height)) << "bottom-up";
+    EXPECT_EQ(file.bitCount, entry.bitCount);
+    EXPECT_EQ(file.totalFrames, entry.frames);
+    EXPECT_EQ(file.microSecondsPerFrame, entry.microSeconds);
+    const std::size_t stride = (entry.width * entry.bitCount + 31) / 32 * 4;
+    ASSERT_EQ(file.frames.size(), entry.frames);
+    int notWhite = 0;
+    for (const std::vector<std::uint8_t>& frame : file.frames) {
+      ASSERT_EQ(frame.size(), stride * entry.height);
+      for (std::uint32_t y = 0; y < entry.height; ++y) {
+        const std::uint8_t* row = frame.data() + y * stride;
+        bool white = true;
+        for (std::uint32_t x = 0; x < entry.width * entry.bitCount / 8; ++x) {
+          // The fourth byte of RGB32 is unused: the pictures leave it 0.
+          const std::uint8_t wanted = entry.bitCount == 32 && x % 4 == 3 ? 0 : 255;
+          if (row[x] != wanted && row[x] != wanted - 1) {
+            ADD_FAILURE() << "byte " << x << " of row " << y << " is " << int(row[x]);
+            return;
+          }
+          white = white && row[x] == wanted;
+        }
+        if (!white) {
+          ++notWhite;
+          break;
+        }
+      }
+    }
+    EXPECT_EQ(notWhite == 0, entry.allWhite) << notWhite << " frames not white";
+    DeleteFileW(avi.c_str());
+  }
 }
 
 TEST_F(RenderTool, BuiltInPicturesNeedNoInput) {
@@ -137,6 +197,13 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
       {Pictures() + L" --sheet " + Quoted(fromPath_) + out, "is the picture"},
       {Pictures() + L" --codec rgb24 --duration 10 --interval 0.001" + out,
        "the video would be about 2.1 GiB (10001 frames), more than the 2 GiB an AVI file holds"},
+      {Pictures() + L" --size 0x240" + out, "the filter refused --size 0x240"},
+      {Pictures() + L" --size 8193x8193 --format rgb32" + out,
+       "the filter refused --size 8193x8193 --format rgb32"},
+      {Pictures() + L" --size 640" + out, "--size '640' is not WIDTHxHEIGHT"},
+      {Pictures() + L" --format rgb16" + out, "--format 'rgb16' is not rgb24 or rgb32"},
+      {Pictures() + L" --fps 0.05" + out, "the filter refused --fps 0.05"},
+      {Pictures() + L" --fps 30 --interval 0.04" + out, "--fps and --interval"},
   };
   for (const auto& entry : cases) {
     const RunResult run = RunTool(entry.arguments, folder_);
