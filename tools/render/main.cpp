@@ -131,7 +131,8 @@ int Render(const RenderOptions& options) {
   }
   if (!Configure(control.Get(), options, from, to, &error)) return Fail(error);
 
-  const int expectedFrames = ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
+  const int expectedFrames =
+      ExpectedFrameCount(options.startSeconds, options.stopSeconds, options.intervalSeconds);
   if (!FitsInAvi(factory.Get(), options, from, to, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
-#include <iterator>
 #include <cwctype>
+#include <iterator>
 
 #include "text.h"
 
@@ -112,8 +112,8 @@ const char kUsage[] =
     "  --kind KIND        fade-through-black, dissolve (default), cut, black, or 0 to 3\n"
     "  --duration SEC     length of the transition in seconds (default 1)\n"
     "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
-    "  --start SEC        --frames and --sheet from this media time on (default 0)\n"
-    "  --stop SEC         --frames and --sheet up to this media time (default: the duration)\n"
+    "  --start SEC        render from this media time on (default 0)\n"
+    "  --stop SEC         render up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
     "  --out FILE.avi     the video (the default output: transition.avi)\n"
     "  --codec CODEC      mjpeg (default: Motion-JPEG) or rgb24 (uncompressed)\n"
@@ -124,15 +124,34 @@ const char kUsage[] =
     "  --graph            print the graph: filters, pins, media types, allocator properties\n"
     "  --help             this text\n";
 
-int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
-  constexpr double kLargestDuration = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
-  if (!(durationSeconds >= 0 && durationSeconds < kLargestDuration) || !(intervalSeconds < 11)) return 0;
-  const long long duration = static_cast<long long>(durationSeconds * 10000000.0);
+namespace {
+
+constexpr double kLargestSeconds = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
+
+// Frames of media starts from 0 to durationUnits, one an interval; 0 for values the filter refuses.
+int FramesWithin(long long durationUnits, double intervalSeconds) {
+  if (durationUnits < 0 || !(intervalSeconds < 11)) return 0;
   const long long intervalMilliseconds =
       static_cast<long long>(FilterIntervalSeconds(intervalSeconds) * 1000.0);
   if (intervalMilliseconds < 1 || intervalMilliseconds > 10000) return 0;
-  const long long frames = duration / (intervalMilliseconds * 10000) + 1;
+  const long long frames = durationUnits / (intervalMilliseconds * 10000) + 1;
   return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
+
+bool Representable(double seconds) { return seconds >= 0 && seconds < kLargestSeconds; }
+
+}  // namespace
+
+int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
+  if (!Representable(durationSeconds)) return 0;
+  return FramesWithin(static_cast<long long>(durationSeconds * 10000000.0), intervalSeconds);
+}
+
+int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalSeconds) {
+  if (!Representable(startSeconds) || !Representable(stopSeconds)) return 0;
+  return FramesWithin(
+      static_cast<long long>(stopSeconds * 10000000.0) - static_cast<long long>(startSeconds * 10000000.0),
+      intervalSeconds);
 }
 
 double FilterIntervalSeconds(double seconds) {
@@ -257,12 +276,6 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
         options->stopSeconds <= options->durationSeconds)) {
     *error = "--start " + Seconds(options->startSeconds) + " and --stop " + Seconds(options->stopSeconds) +
              " must satisfy 0 <= start <= stop <= the duration (" + Seconds(options->durationSeconds) + " s)";
-    return false;
-  }
-  // Wine's AVI Mux writes the frame a pause fills before the seek, flushed or not.
-  if ((startGiven || stopGiven) &&
-      (!options->outPath.empty() || (options->framesDirectory.empty() && options->sheetPath.empty()))) {
-    *error = "--start and --stop render --frames and --sheet only, not an .avi (--out)";
     return false;
   }
   options->fromPath = pictures[0];

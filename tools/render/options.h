@@ -47,6 +47,9 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
 // milliseconds) while the frame's media start is at most the duration (100 ns units).
 // Zero when the filter would refuse the values.
 int ExpectedFrameCount(double durationSeconds, double intervalSeconds);
+// The same for the part from startSeconds to stopSeconds, each truncated to 100 ns as the
+// seek to them is (0.6 - 0.4 falls short of 0.2 s; 6000000 - 4000000 units does not).
+int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalSeconds);
 
 // The interval to hand the filter for --interval SECONDS: its whole milliseconds (1.001 is
 // 1001 ms, though 1.001 * 1000 falls just short) and half a millisecond more, so that the
