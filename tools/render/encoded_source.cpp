@@ -26,8 +26,9 @@ struct Connection {
 
 class EncodedFrameSource::OutputPin final : public IPin {
  public:
-  OutputPin(EncodedFrameSource* filter, REFERENCE_TIME interval, long largestFrame)
+  OutputPin(EncodedFrameSource* filter, FrameEncoding encoding, REFERENCE_TIME interval, long largestFrame)
       : filter_(filter), largestFrame_(largestFrame) {
+    const bool motionJpeg = encoding == FrameEncoding::MotionJpeg;
     InitializeCriticalSection(&lock_);
     format_.AvgTimePerFrame = interval;
     format_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -35,11 +36,12 @@ class EncodedFrameSource::OutputPin final : public IPin {
     format_.bmiHeader.biHeight = MOLVANE_FRAME_HEIGHT;
     format_.bmiHeader.biPlanes = 1;
     format_.bmiHeader.biBitCount = 24;
-    format_.bmiHeader.biCompression = kMotionJpeg;
+    format_.bmiHeader.biCompression = motionJpeg ? kMotionJpeg : BI_RGB;
     format_.bmiHeader.biSizeImage = static_cast<DWORD>(largestFrame);
     type_.majortype = MEDIATYPE_Video;
-    type_.subtype = kMotionJpegSubtype;
-    type_.bFixedSizeSamples = FALSE;
+    type_.subtype = motionJpeg ? kMotionJpegSubtype : MEDIASUBTYPE_RGB24;
+    type_.bFixedSizeSamples = motionJpeg ? FALSE : TRUE;
+    type_.lSampleSize = motionJpeg ? 0 : static_cast<ULONG>(largestFrame);
     type_.bTemporalCompression = FALSE;
     type_.formattype = FORMAT_VideoInfo;
     type_.cbFormat = sizeof format_;
@@ -138,7 +140,7 @@ class EncodedFrameSource::OutputPin final : public IPin {
   STDMETHODIMP QueryId(LPWSTR* id) override { return PinId(kEncodedSourcePinName, id); }
   STDMETHODIMP QueryAccept(const AM_MEDIA_TYPE* type) override {
     if (type == nullptr) return E_POINTER;
-    return type->majortype == MEDIATYPE_Video && type->subtype == kMotionJpegSubtype ? S_OK : S_FALSE;
+    return type->majortype == type_.majortype && type->subtype == type_.subtype ? S_OK : S_FALSE;
   }
   STDMETHODIMP EnumMediaTypes(IEnumMediaTypes** types) override {
     if (types == nullptr) return E_POINTER;
@@ -162,18 +164,34 @@ class EncodedFrameSource::OutputPin final : public IPin {
   IMemAllocator* allocator_ = nullptr;
 };
 
-EncodedFrameSource::EncodedFrameSource(REFERENCE_TIME interval, long largestFrame)
+EncodedFrameSource::EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, long largestFrame)
     : OnePinFilter(kEncodedSourceClassId, kEncodedSourcePinName),
       interval_(interval),
       largestFrame_(largestFrame),
-      pin_(new OutputPin(this, interval, largestFrame)) {}
+      pin_(new OutputPin(this, encoding, interval, largestFrame)),
+      paused_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+      stoppedDelivering_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+  InitializeCriticalSection(&deliveryLock_);
+}
 
-EncodedFrameSource::~EncodedFrameSource() { delete pin_; }
+EncodedFrameSource::~EncodedFrameSource() {
+  delete pin_;
+  CloseHandle(paused_);
+  CloseHandle(stoppedDelivering_);
+  DeleteCriticalSection(&deliveryLock_);
+}
 
 IPin* EncodedFrameSource::Pin() { return pin_; }
 
-HRESULT EncodedFrameSource::Deliver(int index, const std::vector<std::uint8_t>& frame) {
-  if (frame.size() > static_cast<std::size_t>(largestFrame_)) return VFW_E_BUFFER_OVERFLOW;
+HRESULT EncodedFrameSource::Deliver(int index, const std::uint8_t* frame, std::size_t size) {
+  if (frame == nullptr) return E_POINTER;
+  if (size > static_cast<std::size_t>(largestFrame_)) return VFW_E_BUFFER_OVERFLOW;
+  Locked locked(&deliveryLock_);
+  if (paused_ == nullptr || stoppedDelivering_ == nullptr) return E_OUTOFMEMORY;
+  const HANDLE ready[] = {paused_, stoppedDelivering_};
+  if (WaitForMultipleObjects(2, ready, FALSE, kPauseWaitMilliseconds) == WAIT_TIMEOUT)
+    return VFW_E_NOT_PAUSED;
+  if (!delivering_) return S_FALSE;
   Connection connection;
   if (!pin_->Peers(&connection)) return VFW_E_NOT_CONNECTED;
   Microsoft::WRL::ComPtr<IMediaSample> sample;
@@ -182,23 +200,37 @@ HRESULT EncodedFrameSource::Deliver(int index, const std::vector<std::uint8_t>& 
   BYTE* data = nullptr;
   if (SUCCEEDED(result)) result = sample->GetPointer(&data);
   if (SUCCEEDED(result)) {
-    CopyMemory(data, frame.data(), frame.size());
+    CopyMemory(data, frame, size);
     REFERENCE_TIME start = REFERENCE_TIME(index) * interval_, end = start + interval_;
     sample->SetTime(&start, &end);
     sample->SetMediaTime(&start, &end);
     sample->SetSyncPoint(TRUE);
-    result = sample->SetActualDataLength(static_cast<long>(frame.size()));
+    result = sample->SetActualDataLength(static_cast<long>(size));
   }
   if (SUCCEEDED(result)) result = connection.input->Receive(sample.Get());
+  if (FAILED(result) && !delivering_) return S_FALSE;     // freed by StopDelivering
   return result == S_FALSE ? VFW_E_WRONG_STATE : result;  // S_FALSE: downstream takes no more
 }
 
 HRESULT EncodedFrameSource::DeliverEndOfStream() {
+  Locked locked(&deliveryLock_);
+  if (!delivering_) return S_FALSE;
   Connection connection;
   return pin_->Peers(&connection) ? connection.peer->EndOfStream() : VFW_E_NOT_CONNECTED;
 }
 
+void EncodedFrameSource::StopDelivering() {
+  delivering_ = false;
+  SetEvent(stoppedDelivering_);
+  // The decommit frees a delivery waiting for a buffer (its GetBuffer fails); the lock
+  // then waits for one inside the mux's Receive to return.
+  Connection connection;
+  if (pin_->Peers(&connection)) connection.allocator->Decommit();
+  Locked locked(&deliveryLock_);
+}
+
 HRESULT EncodedFrameSource::OnStop() {
+  ResetEvent(paused_);
   Connection connection;
   if (pin_->Peers(&connection)) connection.allocator->Decommit();
   return S_OK;
@@ -206,7 +238,13 @@ HRESULT EncodedFrameSource::OnStop() {
 
 HRESULT EncodedFrameSource::OnPauseFromStopped() {
   Connection connection;
-  return pin_->Peers(&connection) ? connection.allocator->Commit() : S_OK;
+  HRESULT result = pin_->Peers(&connection) ? connection.allocator->Commit() : S_OK;
+  if (SUCCEEDED(result)) {
+    delivering_ = true;
+    ResetEvent(stoppedDelivering_);
+    SetEvent(paused_);
+  }
+  return result;
 }
 
 }  // namespace molvane::render

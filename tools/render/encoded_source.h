@@ -1,14 +1,23 @@
-// A source filter with one output pin that sends on compressed frames handed to it: the
-// way Motion-JPEG frames reach the AVI Mux. The render's own source feeds the Sample
-// Grabber and a Null Renderer; each frame the tap sees is encoded and delivered here, on
-// the same streaming thread, stamped n * interval to (n + 1) * interval.
+// A source filter with one output pin that sends on the frames handed to it: the way
+// every frame reaches the AVI Mux, Motion-JPEG or uncompressed RGB24. The render's own
+// source feeds the Sample Grabber and a Null Renderer; each frame the tap sees is
+// encoded (or copied) and delivered here, on the same streaming thread, stamped
+// n * interval to (n + 1) * interval.
+//
+// Wine's AVI Mux lets go of its output stream when it stops and a sample that arrives
+// then is written through nothing: the process faults. The graph stops the mux before
+// its upstream filters, so StopDelivering closes this source first, while the mux still
+// runs. Nor may a sample reach the mux before it pauses: the graph pauses this source
+// after the mux, but the render's own source perhaps before either, so a frame that
+// comes while this source is stopped waits for its pause.
 #pragma once
 
 #include <dshow.h>
 #include <windows.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "one_pin_filter.h"
 
@@ -19,16 +28,26 @@ constexpr CLSID kEncodedSourceClassId = {
     0x3c1a7e52, 0x8d40, 0x4b6f, {0x9e, 0x31, 0x27, 0xc5, 0x4f, 0x0b, 0x9a, 0x18}};
 constexpr const wchar_t* kEncodedSourcePinName = L"Out";
 
+enum class FrameEncoding { MotionJpeg, Rgb24 };
+
+constexpr DWORD kPauseWaitMilliseconds = 30000;
+
 class EncodedFrameSource final : public OnePinFilter {
  public:
-  // A Motion-JPEG stream of 320 x 240 frames; largestFrame bounds one frame's bytes.
-  // Starts with one reference.
-  EncodedFrameSource(REFERENCE_TIME interval, long largestFrame);
+  // A stream of 320 x 240 frames; largestFrame bounds one frame's bytes (an RGB24 frame
+  // has exactly that many). Starts with one reference.
+  EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, long largestFrame);
 
-  // Sends one frame downstream; fails when the frame is larger than largestFrame, when
-  // the filter is stopped or downstream refuses it.
-  HRESULT Deliver(int index, const std::vector<std::uint8_t>& frame);
+  // Sends one frame downstream, first waiting (up to kPauseWaitMilliseconds) for the
+  // filter to pause when it is stopped; fails when the frame is larger than largestFrame,
+  // when the filter stays stopped or downstream refuses the frame. S_FALSE, with nothing
+  // sent, once StopDelivering was called: the run is ending and the frame is not wanted.
+  HRESULT Deliver(int index, const std::uint8_t* frame, std::size_t size);
   HRESULT DeliverEndOfStream();
+  // Ends delivery before the graph stops: waits for a delivery on its way downstream to
+  // return, and frees one waiting for a buffer. Later deliveries are dropped until the
+  // filter pauses from stopped again.
+  void StopDelivering();
 
  private:
   class OutputPin;
@@ -40,6 +59,10 @@ class EncodedFrameSource final : public OnePinFilter {
   REFERENCE_TIME interval_;
   long largestFrame_;
   OutputPin* pin_;
+  CRITICAL_SECTION deliveryLock_;  // held for one whole delivery
+  std::atomic<bool> delivering_{true};
+  HANDLE paused_;             // manual reset: set from the pause to the stop
+  HANDLE stoppedDelivering_;  // manual reset: set by StopDelivering until the next pause
 };
 
 }  // namespace molvane::render

@@ -121,9 +121,9 @@ int Render(const RenderOptions& options) {
 
   const int expectedFrames =
       options.framesPerSecond != 0
-          ? ExpectedFrameCountForInterval(options.stopSeconds - options.startSeconds,
+          ? ExpectedFrameCountForInterval(options.startSeconds, options.stopSeconds,
                                           FrameIntervalForRate(options.framesPerSecond))
-          : ExpectedFrameCount(options.stopSeconds - options.startSeconds, options.intervalSeconds);
+          : ExpectedFrameCount(options.startSeconds, options.stopSeconds, options.intervalSeconds);
   if (!FitsInAvi(factory.Get(), options, {&from, &to}, expectedFrames, &error)) return Fail(error);
   RenderOutputs outputs(factory.Get(), options, expectedFrames);
   if (FAILED(outputs.Open(&error))) return Fail(error);

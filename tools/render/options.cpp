@@ -8,6 +8,7 @@
 #include <cwctype>
 #include <iterator>
 #include <cwctype>
+#include <iterator>
 
 #include "text.h"
 
@@ -158,8 +159,8 @@ const char kUsage[] =
     "  --format FORMAT    rgb24 (default) or rgb32\n"
     "  --percent-steps    move in whole percents; otherwise the smooth blend is asked for\n"
     "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
-    "  --start SEC        --frames and --sheet from this media time on (default 0)\n"
-    "  --stop SEC         --frames and --sheet up to this media time (default: the duration)\n"
+    "  --start SEC        render from this media time on (default 0)\n"
+    "  --stop SEC         render up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
     "  --out FILE.avi     the video (the default output: transition.avi)\n"
     "  --codec CODEC      mjpeg (default: Motion-JPEG) or rgb24 (uncompressed)\n"
@@ -175,23 +176,49 @@ long long FrameIntervalForRate(double framesPerSecond) {
   return static_cast<long long>(std::llround(10000000.0 / framesPerSecond));
 }
 
-int ExpectedFrameCountForInterval(double durationSeconds, long long interval) {
-  constexpr double kLargestDuration = 9.2e11;
-  if (!(durationSeconds >= 0 && durationSeconds < kLargestDuration)) return 0;
-  if (interval < 10000 || interval > 100000000) return 0;
-  const long long frames = static_cast<long long>(durationSeconds * 10000000.0) / interval + 1;
+namespace {
+
+constexpr double kLargestSeconds = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
+
+// Frames of media starts from 0 to durationUnits, one an interval in 100 ns units; 0 for
+// values the filter refuses.
+int FramesWithinUnits(long long durationUnits, long long interval) {
+  if (durationUnits < 0 || interval < 10000 || interval > 100000000) return 0;
+  const long long frames = durationUnits / interval + 1;
   return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
 }
 
-int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
-  constexpr double kLargestDuration = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
-  if (!(durationSeconds >= 0 && durationSeconds < kLargestDuration) || !(intervalSeconds < 11)) return 0;
-  const long long duration = static_cast<long long>(durationSeconds * 10000000.0);
+// The same for --interval SECONDS, in the whole milliseconds the filter takes of it.
+int FramesWithin(long long durationUnits, double intervalSeconds) {
+  if (!(intervalSeconds < 11)) return 0;
   const long long intervalMilliseconds =
       static_cast<long long>(FilterIntervalSeconds(intervalSeconds) * 1000.0);
   if (intervalMilliseconds < 1 || intervalMilliseconds > 10000) return 0;
-  const long long frames = duration / (intervalMilliseconds * 10000) + 1;
+  const long long frames = durationUnits / (intervalMilliseconds * 10000) + 1;
   return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+}
+
+bool Representable(double seconds) { return seconds >= 0 && seconds < kLargestSeconds; }
+
+}  // namespace
+
+int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
+  if (!Representable(durationSeconds)) return 0;
+  return FramesWithin(static_cast<long long>(durationSeconds * 10000000.0), intervalSeconds);
+}
+
+int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalSeconds) {
+  if (!Representable(startSeconds) || !Representable(stopSeconds)) return 0;
+  return FramesWithin(
+      static_cast<long long>(stopSeconds * 10000000.0) - static_cast<long long>(startSeconds * 10000000.0),
+      intervalSeconds);
+}
+
+int ExpectedFrameCountForInterval(double startSeconds, double stopSeconds, long long interval) {
+  if (!Representable(startSeconds) || !Representable(stopSeconds)) return 0;
+  return FramesWithinUnits(
+      static_cast<long long>(stopSeconds * 10000000.0) - static_cast<long long>(startSeconds * 10000000.0),
+      interval);
 }
 
 double FilterIntervalSeconds(double seconds) {
@@ -351,12 +378,6 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   // A range is of one transition: a slideshow has no such timeline.
   if ((startGiven || stopGiven) && (options->holdGiven || options->sources.size() > 2)) {
     *error = "--start and --stop render part of one transition, not of a slideshow";
-    return false;
-  }
-  // Wine's AVI Mux writes the frame a pause fills before the seek, flushed or not.
-  if ((startGiven || stopGiven) &&
-      (!options->outPath.empty() || (options->framesDirectory.empty() && options->sheetPath.empty()))) {
-    *error = "--start and --stop render --frames and --sheet only, not an .avi (--out)";
     return false;
   }
   if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {

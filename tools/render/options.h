@@ -69,6 +69,9 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
 // milliseconds) while the frame's media start is at most the duration (100 ns units).
 // Zero when the filter would refuse the values.
 int ExpectedFrameCount(double durationSeconds, double intervalSeconds);
+// The same for the part from startSeconds to stopSeconds, each truncated to 100 ns as the
+// seek to them is (0.6 - 0.4 falls short of 0.2 s; 6000000 - 4000000 units does not).
+int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalSeconds);
 
 // The interval to hand the filter for --interval SECONDS: its whole milliseconds (1.001 is
 // 1001 ms, though 1.001 * 1000 falls just short) and half a millisecond more, so that the
@@ -77,8 +80,8 @@ double FilterIntervalSeconds(double seconds);
 // The frame interval --fps asks for, in 100 ns units: 1e7 / rate rounded to nearest
 // (30 gives 333333, 29.97 gives 333667); 0 for a rate that is not a positive number.
 long long FrameIntervalForRate(double framesPerSecond);
-// The same count as ExpectedFrameCount for an interval in 100 ns units.
-int ExpectedFrameCountForInterval(double durationSeconds, long long interval);
+// The same count of a part for an interval in 100 ns units (--fps).
+int ExpectedFrameCountForInterval(double startSeconds, double stopSeconds, long long interval);
 
 // The kind names accepted by --kind, and the name of a kind for messages ("7" for others).
 const char* KindName(LONG kind);

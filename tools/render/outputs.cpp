@@ -150,11 +150,12 @@ HRESULT RenderOutputs::Open(std::string* error) {
       *error = CannotWrite(options_.outPath, result);
       return result;
     }
-    if (options_.codec == VideoCodec::Mjpeg) {
-      const long long interval =
-          static_cast<long long>(FilterIntervalSeconds(options_.intervalSeconds) * 1000.0);
-      encoded_ = new EncodedFrameSource(interval * 10000, kLargestJpegFrame);
-    }
+    const long long interval =
+        static_cast<long long>(FilterIntervalSeconds(options_.intervalSeconds) * 1000.0);
+    encoded_ =
+        options_.codec == VideoCodec::Mjpeg
+            ? new EncodedFrameSource(FrameEncoding::MotionJpeg, interval * 10000, kLargestJpegFrame)
+            : new EncodedFrameSource(FrameEncoding::Rgb24, interval * 10000, static_cast<long>(kFrameBytes));
   }
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
@@ -192,10 +193,13 @@ HRESULT RenderOutputs::Open(std::string* error) {
 
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
   if (sheet_) sheet_->Add(index, mediaStart, frame);
-  if (encoded_ != nullptr) {
+  if (encoded_ != nullptr && options_.codec == VideoCodec::Rgb24) {
+    const HRESULT result = encoded_->Deliver(index, frame, ShapeOf(options_).Bytes());
+    if (FAILED(result)) return result;
+  } else if (encoded_ != nullptr) {
     HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg, BitmapFromFrame(frame, ShapeOf(options_)),
                                         options_.quality, &jpeg_);
-    if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_);
+    if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_.data(), jpeg_.size());
     if (FAILED(result)) return result;
   }
   if (options_.framesDirectory.empty()) return S_OK;

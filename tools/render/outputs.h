@@ -49,7 +49,7 @@ class RenderOutputs {
 
   // The sink the mux writes into, or null when no .avi was asked for.
   FileSinkFilter* AviSink() const { return aviSink_; }
-  // The mux's source of Motion-JPEG frames, or null for an uncompressed (or no) .avi.
+  // The mux's source of frames (Motion-JPEG or RGB24), or null when no .avi was asked for.
   EncodedFrameSource* EncodedSource() const { return encoded_; }
 
   // Takes one frame on the streaming thread.

@@ -15,29 +15,6 @@ std::string FilterName(IBaseFilter* filter) {
   return Utf8(info.achName);
 }
 
-// Wine's Sample Grabber passes its upstream samples through without setting up the
-// allocator its downstream pin offered; the mux still commits that allocator when it
-// pauses, and a never-sized allocator fails with VFW_E_BADALIGN. Size it as the
-// connection needs when nobody has (on Windows the grabber already did, and this
-// changes nothing).
-HRESULT SizeUnsetAllocator(IPin* input) {
-  Microsoft::WRL::ComPtr<IMemInputPin> memoryPin;
-  Microsoft::WRL::ComPtr<IMemAllocator> allocator;
-  ALLOCATOR_PROPERTIES properties = {};
-  if (FAILED(input->QueryInterface(IID_IMemInputPin, &memoryPin)) ||
-      FAILED(memoryPin->GetAllocator(&allocator)) || FAILED(allocator->GetProperties(&properties)) ||
-      properties.cbAlign != 0) {
-    return S_FALSE;
-  }
-  AM_MEDIA_TYPE type = {};
-  HRESULT result = input->ConnectionMediaType(&type);
-  if (FAILED(result)) return result;
-  ALLOCATOR_PROPERTIES wanted = {1, static_cast<long>(type.lSampleSize), 1, 0}, granted = {};
-  CoTaskMemFree(type.pbFormat);
-  if (type.pUnk != nullptr) type.pUnk->Release();
-  return allocator->SetProperties(&wanted, &granted);
-}
-
 }  // namespace
 
 HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
@@ -62,6 +39,7 @@ RenderGraph::~RenderGraph() { TearDown(); }
 // A filter that is not stopped never leaves the graph: stop each one directly first.
 void RenderGraph::TearDown() {
   if (!graph_) return;
+  if (encoded_ != nullptr) encoded_->StopDelivering();
   ComPtr<IMediaControl> control;
   if (SUCCEEDED(graph_.As(&control))) control->Stop();
   bool allStopped = true;
@@ -153,8 +131,19 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
     return result;
   }
 
-  ComPtr<IBaseFilter> mux, downstream;
+  ComPtr<IBaseFilter> renderer;
+  if (FAILED(result = AddNew(kNullRendererClassId, L"Null Renderer", &renderer, error))) return result;
+  renderer_ = renderer;
+  if (FAILED(result = Connect(source, grabber.Get(), error))) return result;
+  if (FAILED(result = Connect(grabber.Get(), renderer.Get(), error))) return result;
+  terminal_ = renderer;
+
+  if ((sink == nullptr) != (encoded == nullptr)) {
+    *error = "a video needs both its file sink and its frame source";
+    return E_INVALIDARG;
+  }
   if (sink != nullptr) {
+    ComPtr<IBaseFilter> mux;
     if (FAILED(result = AddNew(CLSID_AviDest, L"AVI Mux", &mux, error))) return result;
     // The mux writes each frame as it comes only when fully interleaved.
     ComPtr<IConfigInterleaving> interleaving;
@@ -165,28 +154,13 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
       return result;
     }
     if (FAILED(result = Add(sink, L"File Sink", error))) return result;
-    sink_ = sink;
     // The mux finds its allocator only once its output is connected.
     if (FAILED(result = Connect(mux.Get(), sink, error))) return result;
-  }
-  if (encoded != nullptr && sink != nullptr) {
-    if (FAILED(result = Add(encoded, L"Motion-JPEG Source", error))) return result;
+    if (FAILED(result = Add(encoded, L"Frame Source", error))) return result;
     if (FAILED(result = Connect(encoded, mux.Get(), error))) return result;
+    sink_ = sink;
     encoded_ = encoded;
-  }
-  if (sink != nullptr && encoded_ == nullptr) {
-    downstream = mux;
-  } else {
-    if (FAILED(result = AddNew(kNullRendererClassId, L"Null Renderer", &downstream, error))) return result;
-    renderer_ = downstream;
-  }
-  terminal_ = sink != nullptr ? ComPtr<IBaseFilter>(sink) : downstream;
-  if (FAILED(result = Connect(source, grabber.Get(), error))) return result;
-  ComPtr<IPin> downstreamInput;
-  if (FAILED(result = Connect(grabber.Get(), downstream.Get(), error, &downstreamInput))) return result;
-  if (downstream == mux && FAILED(result = SizeUnsetAllocator(downstreamInput.Get()))) {
-    *error = "cannot size the AVI Mux's allocator: " + DescribeResult(result);
-    return result;
+    terminal_ = sink;
   }
 
   // With a clock, frames pushed while paused and the realignment at Run give stream
@@ -212,27 +186,20 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
   if (SUCCEEDED(result)) result = events->CancelDefaultHandling(EC_COMPLETE);
   if (SUCCEEDED(result) && start >= 0) {
     // A run always starts at 0: pause, seek, then run. The frames of the pause before
-    // the seek are flushed; the tap waits for the first one of the range. The graph
-    // passes seeks through its renderers; should none answer, the source's own pin
-    // is asked.
+    // the seek are flushed; the tap waits for the first one of the range, so neither
+    // the files nor the mux's frame source see them. The graph passes the seek through
+    // the Null Renderer to the source's pin.
     tap->SkipUntilDiscontinuity();
     result = control->Pause();
     OAFilterState state;
     if (SUCCEEDED(result)) result = control->GetState(kStallTimeoutMilliseconds, &state);
     if (SUCCEEDED(result)) {
       ComPtr<IMediaSeeking> seeking;
-      ComPtr<IPin> output;
       result = graph_.As(&seeking);
       LONGLONG from = start, to = stop;
       if (SUCCEEDED(result))
         result =
             seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning);
-      if (result == E_NOTIMPL && SUCCEEDED(source_->FindPin(L"1", &output)) &&
-          SUCCEEDED(output.As(&seeking))) {
-        from = start, to = stop;
-        result =
-            seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning);
-      }
     }
     if (FAILED(result)) *error = "the graph cannot seek to the range: " + DescribeResult(result);
   }
@@ -241,6 +208,7 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     if (FAILED(result)) *error = "the graph cannot run: " + DescribeResult(result);
   }
   if (FAILED(result)) {
+    if (encoded_ != nullptr) encoded_->StopDelivering();
     if (control) control->Stop();
     if (error->empty()) *error = "the graph cannot run: " + DescribeResult(result);
     return result;
@@ -277,8 +245,8 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     }
     if (!complete && SUCCEEDED(result) && !interrupted && Interrupted()) {
       interrupted = true;
-      // Ended at its next frame rather than stopped mid-stream: Wine's AVI Mux, stopped
-      // while a sample arrives, writes through a stream it has already let go of.
+      // Ended at its next frame, as at its stop time: the graph then comes to its end
+      // and stops as after any run.
       ComPtr<IMediaPosition> position;
       if (SUCCEEDED(source_->QueryInterface(IID_IMediaPosition, &position)) &&
           FAILED(position->put_StopTime(-1.0)))
@@ -304,6 +272,8 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     result = E_ABORT;
     *error = "interrupted; nothing was written";
   }
+  // No frame may reach the mux once it stops: a failure ends the run mid-stream.
+  if (encoded_ != nullptr) encoded_->StopDelivering();
   const HRESULT stopped = control->Stop();
   if (SUCCEEDED(result) && FAILED(stopped)) {
     result = stopped;

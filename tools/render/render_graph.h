@@ -1,9 +1,10 @@
 // The graph a render runs in:
-//   source -> Sample Grabber -> AVI Mux -> file sink   (with an uncompressed .avi)
-//   source -> Sample Grabber -> Null Renderer          (frames or a sheet only)
-//   source -> Sample Grabber -> Null Renderer, and
-//   encoded source -> AVI Mux -> file sink             (with a Motion-JPEG .avi)
-// run with no reference clock, as fast as the filters go, to the end of the stream.
+//   source -> Sample Grabber -> Null Renderer, and, with an .avi,
+//   encoded source -> AVI Mux -> file sink
+// run with no reference clock, as fast as the filters go, to the end of the stream. The
+// tap on the Sample Grabber hands each frame to the encoded source (Motion-JPEG or
+// RGB24), so the mux sees only the frames the tap takes: after a seek, none of those the
+// pause filled before it.
 #pragma once
 
 #include <dshow.h>
@@ -33,8 +34,8 @@ class RenderGraph {
 
   // source: a filter with one video output pin, added under sourceName; sink: the file
   // sink for the mux's output, or null for no .avi; tap: receives every frame; encoded:
-  // the mux's source of compressed frames, or null for the source's own; subtype: the
-  // source's, for the Sample Grabber. On failure, one line in *error.
+  // the mux's source of frames, given with a sink and only then; subtype: the source's,
+  // for the Sample Grabber. On failure, one line in *error.
   HRESULT Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
                 EncodedFrameSource* encoded = nullptr, const GUID& subtype = MEDIASUBTYPE_RGB24,
                 const wchar_t* sourceName = L"Molvane");
@@ -43,10 +44,11 @@ class RenderGraph {
 
   // Runs to the end of the stream (or a failure), then stops the graph, which is when
   // the mux finishes its file. A write that fails, into the .avi or through the tap, ends
-  // the run at once with that failure. With a range (start < 0: none), the graph is
-  // paused, sought to it through its IMediaSeeking and run from there. Interrupted, it
-  // moves the source's stop time through IMediaPosition so that the stream ends at its
-  // next frame; a source without one must end its stream by itself.
+  // the run at once with that failure; the encoded source stops delivering before the
+  // graph stops. With a range (start < 0: none), the graph is paused, sought to it through
+  // its IMediaSeeking and run from there. Interrupted, it moves the source's stop time
+  // through IMediaPosition so that the stream ends at its next frame; a source without one
+  // must end its stream by itself.
   HRESULT Run(FrameTap* tap, ProgressBar* progress, std::string* error, REFERENCE_TIME start = -1,
               REFERENCE_TIME stop = 0);
 
@@ -65,7 +67,7 @@ class RenderGraph {
   Microsoft::WRL::ComPtr<IBaseFilter> terminal_;  // the sink or renderer whose completion ends the run
   FileSinkFilter* sink_ = nullptr;                // not held: the caller's, and in filters_
   EncodedFrameSource* encoded_ = nullptr;         // likewise
-  Microsoft::WRL::ComPtr<IBaseFilter> renderer_;  // the Null Renderer, when there is one
+  Microsoft::WRL::ComPtr<IBaseFilter> renderer_;  // the Null Renderer
 };
 
 // The first pin of a filter in the given direction that is not connected yet.

@@ -80,6 +80,21 @@ TEST(RenderOptions, SlideshowSourcesKeepTheirOrderAndKindsTheirTurn) {
   EXPECT_EQ(options.kinds, (std::vector<LONG>{kDefaultKind}));
 }
 
+TEST(RenderOptions, ARangeGoesIntoEveryOutput) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"--start", L"0.2", L"--stop", L"0.6", L"--out", L"a.avi", L"--sheet", L"s.png"},
+                    &options, &error))
+      << error;
+  EXPECT_EQ(options.startSeconds, 0.2);
+  EXPECT_EQ(options.stopSeconds, 0.6);
+  EXPECT_TRUE(options.HasRange());
+  EXPECT_EQ(options.outPath, L"a.avi");
+  ASSERT_TRUE(Parse({L"--start", L"0.5", L"--codec", L"rgb24"}, &options, &error)) << error;
+  EXPECT_EQ(options.outPath, kDefaultOutPath) << "the default video, of that part";
+  EXPECT_EQ(options.stopSeconds, 1.0);
+}
+
 TEST(RenderOptions, KindsByNameAndNumber) {
   const struct {
     const wchar_t* text;
@@ -120,8 +135,6 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--out", L""}, "--out needs a non-empty path"},
       {{L"--loud"}, "unknown option --loud"},
       {{L"--start", L"soon"}, "--start 'soon' is not a number of seconds"},
-      {{L"--start", L"0.1"}, "--start and --stop render --frames and --sheet only, not an .avi (--out)"},
-      {{L"--stop", L"0.5", L"--sheet", L"s.png", L"--out", L"a.avi"}, "--start and --stop render --frames"},
       {{L"--start", L"-0.1"},
        "--start -0.1 and --stop 1 must satisfy 0 <= start <= stop <= the duration (1 s)"},
       {{L"--start", L"0.6", L"--stop", L"0.5", L"--sheet", L"s.png"},
@@ -168,6 +181,20 @@ TEST(RenderOptions, ExpectedFrameCountFollowsTheFiltersTiming) {
   for (const auto& entry : cases) {
     EXPECT_EQ(ExpectedFrameCount(entry.duration, entry.interval), entry.frames)
         << entry.duration << " s at " << entry.interval << " s";
+  }
+}
+
+TEST(RenderOptions, ExpectedFrameCountOfAPartCountsItsEnds) {
+  const struct {
+    double start, stop;
+    int frames;
+  } cases[] = {
+      {0.4, 0.6, 6},  // 0.6 - 0.4 is 0.19999... s, one frame short if subtracted as seconds
+      {0.0, 1.0, 26}, {0.5, 0.5, 1}, {0.7, 0.9, 6}, {0.41, 0.6, 5},
+  };
+  for (const auto& entry : cases) {
+    EXPECT_EQ(ExpectedFrameCount(entry.start, entry.stop, 0.04), entry.frames)
+        << entry.start << " to " << entry.stop;
   }
 }
 

@@ -64,16 +64,39 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   }
 }
 
-// --start and --stop seek the graph: only the frames of that part reach the PNGs.
+// --start and --stop seek the graph: only the frames of that part reach the PNGs and the
+// video, whose first frame is the one at --start, in either codec.
 TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
-  const std::wstring frames = Slashed(folder_.File(L"range"));
-  const RunResult run = RunTool(Pictures() + L" --start 0.4 --stop 0.6 --frames " + Quoted(frames), folder_);
-  ASSERT_EQ(run.exitCode, 0u) << run.output;
-  EXPECT_NE(run.output.find("rendered 6 frames"), std::string::npos) << run.output;  // 0.40 to 0.60 s
-  for (int n = 0; n < 7; ++n) {
-    wchar_t name[32];
-    swprintf(name, 32, L"/frame-%04d.png", n);
-    EXPECT_EQ(GetFileAttributesW((frames + name).c_str()) != INVALID_FILE_ATTRIBUTES, n < 6) << n;
+  constexpr long long kStart = 4000000, kInterval = 400000, kDuration = 10000000;  // 0.40 to 0.60 s: 6 frames
+  const std::vector<std::uint8_t> from = BottomUp(Picture(0)), to = BottomUp(Picture(1));
+  for (const wchar_t* codec : {L"rgb24", L"mjpeg"}) {
+    SCOPED_TRACE(Utf8(codec));
+    const std::wstring frames = Slashed(folder_.File(L"range")), avi = folder_.File(L"range.avi"),
+                       sheet = folder_.File(L"range.png");
+    const RunResult run =
+        RunTool(Pictures() + L" --start 0.4 --stop 0.6 --codec " + codec + L" --out " + Quoted(avi) +
+                    L" --frames " + Quoted(frames) + L" --sheet " + Quoted(sheet) + L" --overwrite",
+                folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("rendered 6 frames"), std::string::npos) << run.output;
+    for (int n = 0; n < 7; ++n) {
+      wchar_t name[32];
+      swprintf(name, 32, L"/frame-%04d.png", n);
+      EXPECT_EQ(GetFileAttributesW((frames + name).c_str()) != INVALID_FILE_ATTRIBUTES, n < 6) << n;
+    }
+    Bitmap decoded;
+    ASSERT_EQ(DecodePicture(sheet, &decoded), S_OK);
+    EXPECT_EQ(decoded.width, 6 * (160 + 6) + 6) << "every frame of the part on the sheet";
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    EXPECT_EQ(file.totalFrames, 6u);
+    EXPECT_EQ(file.length, 6u);
+    ASSERT_EQ(file.frames.size(), 6u);
+    if (file.compression != 0) continue;  // Motion-JPEG: the count is what can be compared exactly
+    for (int n = 0; n < 6; ++n) {
+      EXPECT_TRUE(file.frames[n] == Expected(1, from, to, kStart + (n + 1) * kInterval, kDuration))
+          << "frame " << n << " is the one at " << (kStart + n * kInterval) / 10000 << " ms";
+    }
   }
 }
 

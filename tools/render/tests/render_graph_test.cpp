@@ -141,30 +141,67 @@ TEST_F(RenderGraphRun, NothingIsLeftWithoutACommit) {
   EXPECT_TRUE(folder_.List().empty());
 }
 
+// A graph onto a file that fills after limit bytes, as a full disk does. With late, each
+// frame the tap takes after the failure goes to the mux only once the run has stopped the
+// file sink (the graph stops the mux with it, before the sources), or after 2 s.
+struct FullFileRun {
+  HRESULT result = S_OK;
+  HRESULT sinkFailure = S_OK;
+  DWORD milliseconds = 0;
+  std::vector<HRESULT> deliveries;  // what each delivery to the mux answered
+};
+
+FullFileRun RunOntoAFullFile(const std::wstring& path, ULONGLONG limit, bool late, std::string* error) {
+  FullFileRun run;
+  FileSinkFilter* created = nullptr;
+  if (FAILED(run.result = FileSinkFilter::Create(path, &created, limit))) return run;
+  ComPtr<FileSinkFilter> sink(created);
+  ComPtr<EncodedFrameSource> encoded(
+      new EncodedFrameSource(FrameEncoding::Rgb24, kInterval, static_cast<long>(kFrameBytes)));
+  ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
+  ComPtr<FrameTap> tap(new FrameTap([&](int index, long long, const std::uint8_t* frame) {
+    FILTER_STATE state = State_Running;
+    for (int wait = 0; late && FAILED(sink->Stream().FirstFailure()) && wait < 100 && state != State_Stopped;
+         ++wait) {
+      Sleep(20);
+      sink->GetState(0, &state);
+    }
+    run.deliveries.push_back(encoded->Deliver(index, frame, kFrameBytes));
+    return run.deliveries.back();
+  }));
+  const DWORD started = GetTickCount();
+  {
+    RenderGraph graph;
+    run.result = graph.Build(source.Get(), sink.Get(), tap.Get(), error, encoded.Get());
+    if (SUCCEEDED(run.result)) run.result = graph.Run(tap.Get(), nullptr, error);
+  }
+  run.milliseconds = GetTickCount() - started;
+  run.sinkFailure = sink->Stream().FirstFailure();
+  sink->Stream().Close();
+  return run;
+}
+
 TEST_F(RenderGraphRun, AWriteThatFailsEndsTheRunAtOnce) {
-  // The file fills after a few frames, as a full disk does: the run ends with the
-  // failure rather than stalling, and the graph comes apart (the mux, told of the
-  // failure, must still stop).
+  // The run ends with the failure rather than stalling, and the graph comes apart (the
+  // mux, told of the failure, must still stop).
   const ULONGLONG limits[] = {1000, 300000, 700000};
   for (const ULONGLONG limit : limits) {
     SCOPED_TRACE(std::to_string(limit) + " bytes");
-    FileSinkFilter* created = nullptr;
-    ASSERT_EQ(FileSinkFilter::Create(folder_.File(L"full.avi"), &created, limit), S_OK);
-    ComPtr<FileSinkFilter> sink(created);
-    ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
-    ComPtr<FrameTap> tap(new FrameTap(nullptr));
-    const DWORD started = GetTickCount();
-    HRESULT result;
-    {
-      RenderGraph graph;
-      ASSERT_EQ(graph.Build(source.Get(), sink.Get(), tap.Get(), &error_), S_OK) << error_;
-      result = graph.Run(tap.Get(), nullptr, &error_);
-    }
-    EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) << error_;
-    EXPECT_EQ(sink->Stream().FirstFailure(), HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
-    EXPECT_LT(GetTickCount() - started, kStallTimeoutMilliseconds / 2) << "ended by the failure, not a stall";
-    sink->Stream().Close();
+    const FullFileRun run = RunOntoAFullFile(folder_.File(L"full.avi"), limit, false, &error_);
+    EXPECT_EQ(run.result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) << error_;
+    EXPECT_EQ(run.sinkFailure, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE));
+    EXPECT_LT(run.milliseconds, kStallTimeoutMilliseconds / 2) << "ended by the failure, not a stall";
   }
+}
+
+TEST_F(RenderGraphRun, AFrameOnItsWayWhenTheRunFailsNeverReachesTheStoppedMux) {
+  // The frame after the failure comes once the run has seen it and begun to stop: Wine's
+  // mux, handed it once stopped, would write it through the stream it let go of.
+  const FullFileRun run = RunOntoAFullFile(folder_.File(L"full.avi"), 300000, true, &error_);
+  EXPECT_EQ(run.result, HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) << error_;
+  ASSERT_GE(run.deliveries.size(), 2u);
+  EXPECT_EQ(run.deliveries.front(), S_OK);
+  EXPECT_EQ(run.deliveries.back(), S_FALSE) << "dropped: the run was ending";
 }
 
 TEST_F(RenderGraphRun, AFramesFolderWithFramesNeedsOverwrite) {

@@ -37,6 +37,11 @@ case "$check" in
       -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 demo.avi | tr ',' ' ')
     [ "$codec $width $height $frames" = "mjpeg 320 240 26" ] ||
       fail "ffprobe reads '$codec $width $height $frames', expected 'mjpeg 320 240 26'"
+    # Only a part: 0.40 to 0.60 s, six frames.
+    "$render" "$build" --start 0.4 --stop 0.6 --out part.avi >/dev/null
+    read -r codec frames < <(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=codec_name,nb_read_frames -of csv=p=0 part.avi | tr ',' ' ')
+    [ "$codec $frames" = "mjpeg 6" ] || fail "ffprobe reads '$codec $frames' of the part, expected 'mjpeg 6'"
     ;;
   full-disk)
     [ "$(id -u)" -eq 0 ] && mkdir full && mount -t tmpfs -o size=3m tmpfs full 2>/dev/null ||
