@@ -74,7 +74,7 @@ TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
     const std::wstring frames = Slashed(folder_.File(L"range")), avi = folder_.File(L"range.avi"),
                        sheet = folder_.File(L"range.png");
     const RunResult run =
-        RunTool(Pictures() + L" --start 0.4 --stop 0.6 --codec " + codec + L" --out " + Quoted(avi) +
+        RunTool(Pictures() + L" --percent-steps --start 0.4 --stop 0.6 --codec " + codec + L" --out " + Quoted(avi) +
                     L" --frames " + Quoted(frames) + L" --sheet " + Quoted(sheet) + L" --overwrite",
                 folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
