@@ -5,7 +5,6 @@
 #include <new>
 
 #include "com_pieces.h"
-#include "molvane.h"
 
 namespace molvane::render {
 namespace {
@@ -26,13 +25,13 @@ struct Connection {
 
 class EncodedFrameSource::OutputPin final : public IPin {
  public:
-  OutputPin(EncodedFrameSource* filter, REFERENCE_TIME interval, long largestFrame)
+  OutputPin(EncodedFrameSource* filter, REFERENCE_TIME interval, LONG width, LONG height, long largestFrame)
       : filter_(filter), largestFrame_(largestFrame) {
     InitializeCriticalSection(&lock_);
     format_.AvgTimePerFrame = interval;
     format_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format_.bmiHeader.biWidth = MOLVANE_FRAME_WIDTH;
-    format_.bmiHeader.biHeight = MOLVANE_FRAME_HEIGHT;
+    format_.bmiHeader.biWidth = width;
+    format_.bmiHeader.biHeight = height;
     format_.bmiHeader.biPlanes = 1;
     format_.bmiHeader.biBitCount = 24;
     format_.bmiHeader.biCompression = kMotionJpeg;
@@ -162,11 +161,11 @@ class EncodedFrameSource::OutputPin final : public IPin {
   IMemAllocator* allocator_ = nullptr;
 };
 
-EncodedFrameSource::EncodedFrameSource(REFERENCE_TIME interval, long largestFrame)
+EncodedFrameSource::EncodedFrameSource(REFERENCE_TIME interval, LONG width, LONG height, long largestFrame)
     : OnePinFilter(kEncodedSourceClassId, kEncodedSourcePinName),
       interval_(interval),
       largestFrame_(largestFrame),
-      pin_(new OutputPin(this, interval, largestFrame)) {}
+      pin_(new OutputPin(this, interval, width, height, largestFrame)) {}
 
 EncodedFrameSource::~EncodedFrameSource() { delete pin_; }
 

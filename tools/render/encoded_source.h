@@ -21,9 +21,9 @@ constexpr const wchar_t* kEncodedSourcePinName = L"Out";
 
 class EncodedFrameSource final : public OnePinFilter {
  public:
-  // A Motion-JPEG stream of 320 x 240 frames; largestFrame bounds one frame's bytes.
-  // Starts with one reference.
-  EncodedFrameSource(REFERENCE_TIME interval, long largestFrame);
+  // A Motion-JPEG stream of width x height frames; largestFrame bounds one frame's
+  // bytes. Starts with one reference.
+  EncodedFrameSource(REFERENCE_TIME interval, LONG width, LONG height, long largestFrame);
 
   // Sends one frame downstream; fails when the frame is larger than largestFrame, when
   // the filter is stopped or downstream refuses it.

@@ -98,6 +98,10 @@ std::vector<std::wstring> FrameFilesIn(const std::wstring& folder) {
 
 }  // namespace
 
+long LargestJpegFrame(const FrameShape& shape) {
+  return static_cast<long>(2 * 3 * std::size_t(shape.width) * shape.height + kJpegHeaderRoom);
+}
+
 ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
   return kAviHeaderBytes + ULONGLONG(frames) * (frameBytes + kAviBytesPerFrame);
 }
@@ -151,9 +155,9 @@ HRESULT RenderOutputs::Open(std::string* error) {
       return result;
     }
     if (options_.codec == VideoCodec::Mjpeg) {
-      const long long interval =
-          static_cast<long long>(FilterIntervalSeconds(options_.intervalSeconds) * 1000.0);
-      encoded_ = new EncodedFrameSource(interval * 10000, kLargestJpegFrame);
+      const FrameShape shape = ShapeOf(options_);
+      encoded_ = new EncodedFrameSource(FrameIntervalUnits(options_), shape.width, shape.height,
+                                        LargestJpegFrame(shape));
     }
   }
   if (!options_.sheetPath.empty()) {
@@ -193,8 +197,8 @@ HRESULT RenderOutputs::Open(std::string* error) {
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
   if (sheet_) sheet_->Add(index, mediaStart, frame);
   if (encoded_ != nullptr) {
-    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg, BitmapFromFrame(frame, ShapeOf(options_)),
-                                        options_.quality, &jpeg_);
+    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg,
+                                        BitmapFromFrame(frame, ShapeOf(options_)), options_.quality, &jpeg_);
     if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_);
     if (FAILED(result)) return result;
   }

@@ -74,7 +74,7 @@ class RenderGraphRun : public ComTest {
 TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
   RenderOptions options;
   options.outPath = folder_.File(L"transition.avi");
-  options.codec = VideoCodec::Rgb24;
+  options.codec = VideoCodec::Uncompressed;
   std::string description;
   ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
   EXPECT_EQ(framesSeen_, kFrames);
