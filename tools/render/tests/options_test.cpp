@@ -135,7 +135,8 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--hold", L"ever"}, "--hold 'ever' is not a number of seconds"},
       {{L"--list"}, "--list needs a value"},
       {{L"--list", L""}, "--list needs a non-empty path"},
-      {{L"--hold", L"2", L"--start", L"0.5", L"--sheet", L"s.png"}, "--start and --stop render part of one transition"},
+      {{L"--hold", L"2", L"--start", L"0.5", L"--sheet", L"s.png"},
+       "--start and --stop render part of one transition"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
