@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-
+// After windows.h, whose types it uses.
 #include <unknwn.h>
 
 #include "unknown.h"

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <windows.h>
-
+// After windows.h, whose types it uses.
 #include <strmif.h>
 
 // A media type a pin handles: pointers to the major type and the subtype.

@@ -26,12 +26,24 @@ include(GoogleTest)
 
 # Registers a GoogleTest executable's cases with CTest. On Windows builds CTest runs
 # them under Wine through CMAKE_CROSSCOMPILING_EMULATOR, in the build tree's prefix.
-#   molvane_add_gtest(target [TEST_PREFIX prefix] [test properties...])
+#   molvane_add_gtest(target [TEST_PREFIX prefix] [LARGE_MEMORY filter] [test properties...])
+# The cases the LARGE_MEMORY filter (a --gtest_filter pattern) selects hold the better
+# part of a gigabyte: they take the large_memory lock, so no two run at once, and
+# count as MOLVANE_LARGE_MEMORY_PROCESSORS of CTest's --parallel, so fewer run beside them.
+set(MOLVANE_LARGE_MEMORY_PROCESSORS 4)
 function(molvane_add_gtest target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX" "")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TEST_PREFIX;LARGE_MEMORY" "")
   molvane_link_gtest(${target})
-  gtest_discover_tests(${target} TEST_PREFIX "${arg_TEST_PREFIX}" DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT 300 ${arg_UNPARSED_ARGUMENTS})
+  set(filter "")
+  if(arg_LARGE_MEMORY)
+    set(filter TEST_FILTER "-${arg_LARGE_MEMORY}")
+    gtest_discover_tests(${target} TEST_PREFIX "${arg_TEST_PREFIX}" TEST_FILTER "${arg_LARGE_MEMORY}"
+                         DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT 300 RESOURCE_LOCK large_memory
+                                    PROCESSORS ${MOLVANE_LARGE_MEMORY_PROCESSORS} ${arg_UNPARSED_ARGUMENTS})
+  endif()
+  gtest_discover_tests(${target} TEST_PREFIX "${arg_TEST_PREFIX}" ${filter} DISCOVERY_MODE PRE_TEST
+                       DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ${arg_UNPARSED_ARGUMENTS})
 endfunction()
 
 # GoogleTest and the entry point: on Windows our own, which ends the process as soon

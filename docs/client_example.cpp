@@ -1,5 +1,6 @@
 // A client of the Molvane filter: the example the README shows, built and run by the tests.
-#include <initguid.h>  // in one source file: defines CLSID_Molvane and IID_ITransitionControl
+#include <initguid.h>  // first, in one source file: defines CLSID_Molvane and IID_ITransitionControl
+// The DirectShow interfaces, then the filter's own.
 #include <dshow.h>
 
 #include "molvane.h"
@@ -34,7 +35,7 @@ HRESULT PlayTransition(const BYTE* from, const BYTE* to, REFCLSID rendererClass)
   if (SUCCEEDED(hr)) hr = graph->AddFilter(filter, L"Molvane");
   if (SUCCEEDED(hr)) hr = graph->AddFilter(renderer, L"Renderer");
   if (SUCCEEDED(hr)) hr = filter->FindPin(L"1", &output);  // the one output pin
-  if (SUCCEEDED(hr)) hr = graph->Render(output);            // tries the renderer in the graph first
+  if (SUCCEEDED(hr)) hr = graph->Render(output);           // tries the renderer in the graph first
 
   IMediaControl* media = nullptr;
   IMediaEvent* events = nullptr;

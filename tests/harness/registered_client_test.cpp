@@ -10,8 +10,8 @@
 
 #include "com_test.h"
 #include "directshow_support.h"
-#include "watchdog.h"
 #include "molvane.h"
+#include "watchdog.h"
 
 HRESULT PlayTransition(const BYTE* from, const BYTE* to, REFCLSID rendererClass);
 

@@ -29,7 +29,11 @@ class GrabberGraph {
   ~GrabberGraph() { Release(); }
 
   // Builds the graph around source, which the graph holds from then on: S_OK, or the
-  // first step's failure, which FailedStep() names.
+  // first step's failure, which FailedStep() names. The graph runs on the process's
+  // one system clock (SharedSystemClock), never on a clock of its own: the last
+  // Release of Wine's system clock, when the graph lets its own go right after a
+  // clocked renderer stopped, now and then waits forever for the clock's thread.
+  // RemoveClock() after Build for a graph without one.
   HRESULT Build(IBaseFilter* source, Connection connection = Connection::Direct,
                 Grabber withGrabber = Grabber::Included) {
     HRESULT result = S_OK;
@@ -44,12 +48,14 @@ class GrabberGraph {
         failed(graph->QueryInterface(IID_IMediaEvent, &events), "IMediaEvent") ||
         failed(graph->QueryInterface(IID_IMediaFilter, &mediaFilter), "IMediaFilter") ||
         failed(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), "creating the Null Renderer") ||
-        failed(graph->AddFilter(source, L"Source"), "adding the source") ||
-        failed(graph->AddFilter(renderer.Get(), L"Renderer"), "adding the renderer")) {
+        failed(graph->AddFilter(source, L"Source"), "adding the source")) {
       return result;
     }
+    source_ = source;
+    if (failed(graph->AddFilter(renderer.Get(), L"Renderer"), "adding the renderer")) return result;
     if (withGrabber == Grabber::LeftOut) {
-      failed(Join(source, renderer.Get(), connection), "connecting the source to the renderer");
+      failed(Join(source, renderer.Get(), connection), "connecting the source to the renderer") ||
+          failed(UseSharedClock(), "setting the process's clock");
       return result;
     }
     if (failed(CreateInstance(kClsidSampleGrabber, IID_IBaseFilter, grabberFilter),
@@ -60,7 +66,8 @@ class GrabberGraph {
         failed(Join(source, grabberFilter.Get(), connection), "connecting the source to the grabber")) {
       return result;
     }
-    failed(Join(grabberFilter.Get(), renderer.Get(), connection), "connecting the grabber to the renderer");
+    failed(Join(grabberFilter.Get(), renderer.Get(), connection), "connecting the grabber to the renderer") ||
+        failed(UseSharedClock(), "setting the process's clock");
     return result;
   }
   const char* FailedStep() const { return failedStep_; }
@@ -81,8 +88,13 @@ class GrabberGraph {
   // The first completion or abort within timeoutMs, or 0.
   long WaitForEnd(DWORD timeoutMs) { return WaitForGraphEvent(events.Get(), kEndEvents, timeoutMs); }
 
+  // Stops the graph, then each filter directly: after a Run that failed part way,
+  // Wine's graph may count itself stopped with some filters left paused, and a
+  // filter that is not stopped never leaves the graph when it is released.
   void Stop() {
     if (control) control->Stop();
+    for (IBaseFilter* filter : {renderer.Get(), grabberFilter.Get(), source_})
+      if (filter != nullptr) filter->Stop();
   }
   // Stops the graph and releases it with every filter in it.
   void Release() {
@@ -94,6 +106,7 @@ class GrabberGraph {
     grabberFilter.Reset();
     renderer.Reset();
     graph.Reset();
+    source_ = nullptr;
   }
 
   SampleRecorder recorder;  // first in, last out: the grabber calls it until released
@@ -113,6 +126,7 @@ class GrabberGraph {
   }
 
   const char* failedStep_ = nullptr;
+  IBaseFilter* source_ = nullptr;  // once in the graph, which holds it
 };
 
 }  // namespace molvane::testing

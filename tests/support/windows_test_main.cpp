@@ -1,9 +1,8 @@
 // The entry point of every Windows test executable.
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <cstdio>
-
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);

@@ -303,6 +303,14 @@ TEST_F(FrameFormats, TheLargestFrameRunsWhereTheProcessCanHoldIt) {
     ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
     graph.RemoveClock();
     ran = graph.control->Run();
+    // Wine's graph answers S_FALSE while its renderer waits for a first frame, and
+    // then drops the failure of an upstream filter's Pause: a filter left stopped is
+    // asked itself, which repeats the allocation that failed.
+    FILTER_STATE state = State_Stopped;
+    if (SUCCEEDED(ran) && SUCCEEDED(source->GetState(0, &state)) && state == State_Stopped) {
+      const HRESULT paused = source->Pause();
+      ran = FAILED(paused) ? paused : E_UNEXPECTED;
+    }
   }
   if (wide) {
     EXPECT_EQ(stored, S_OK);

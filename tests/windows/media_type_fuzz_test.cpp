@@ -17,7 +17,8 @@ class GuardedBlock {
     GetSystemInfo(&system);
     const size_t page = system.dwPageSize;
     const size_t usable = (size + page - 1) / page * page;
-    base_ = static_cast<BYTE*>(VirtualAlloc(nullptr, usable + page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    base_ =
+        static_cast<BYTE*>(VirtualAlloc(nullptr, usable + page, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     DWORD old;
     VirtualProtect(base_ + usable, page, PAGE_NOACCESS, &old);
     data_ = base_ + usable - size;
@@ -39,7 +40,8 @@ class RandomTypes {
     if (choice < known.size()) return **(known.begin() + choice);
     if (choice == known.size()) return GUID_NULL;
     GUID random;
-    for (size_t i = 0; i < sizeof random; ++i) reinterpret_cast<BYTE*>(&random)[i] = static_cast<BYTE>(random_());
+    for (size_t i = 0; i < sizeof random; ++i)
+      reinterpret_cast<BYTE*>(&random)[i] = static_cast<BYTE>(random_());
     return random;
   }
 
@@ -53,7 +55,11 @@ class RandomTypes {
     type.bFixedSizeSamples = static_cast<BOOL>(random_() % 3);
     type.bTemporalCompression = static_cast<BOOL>(random_() % 2);
     type.lSampleSize = random_();
-    const ULONG sizes[] = {0, 1, sizeof(VIDEOINFOHEADER) - 1, sizeof(VIDEOINFOHEADER), sizeof(VIDEOINFO),
+    const ULONG sizes[] = {0,
+                           1,
+                           sizeof(VIDEOINFOHEADER) - 1,
+                           sizeof(VIDEOINFOHEADER),
+                           sizeof(VIDEOINFO),
                            static_cast<ULONG>(random_() % 4096)};
     type.cbFormat = sizes[random_() % 6];
     block.reset();
@@ -122,14 +128,15 @@ TEST_F(MediaTypeFuzz, ReceiveConnectionFromAnInputPinStoresOnlyWhatItAccepts) {
     types.Next(type, block);
     EXPECT_EQ(pin->ReceiveConnection(otherOutput, &type), VFW_E_INVALID_DIRECTION) << "input " << i;
     const HRESULT received = pin->ReceiveConnection(rendererInput.Get(), &type);
-    const bool storedAsRgb24 = Acceptable(type) && reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)
-                                                           ->bmiHeader.biBitCount == 24;
+    const bool storedAsRgb24 =
+        Acceptable(type) &&
+        reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biBitCount == 24;
     if (received == S_OK) {
       EXPECT_TRUE(storedAsRgb24) << "input " << i;
       ASSERT_EQ(pin->Disconnect(), S_OK);
     } else {
-      EXPECT_TRUE(received == VFW_E_TYPE_NOT_ACCEPTED || received == E_INVALIDARG) << "input " << i << " "
-                                                                                   << std::hex << received;
+      EXPECT_TRUE(received == VFW_E_TYPE_NOT_ACCEPTED || received == E_INVALIDARG)
+          << "input " << i << " " << std::hex << received;
       IPin* peer = reinterpret_cast<IPin*>(1);
       EXPECT_EQ(pin->ConnectedTo(&peer), VFW_E_NOT_CONNECTED);
     }

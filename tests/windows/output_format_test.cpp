@@ -8,7 +8,9 @@
 namespace molvane::testing {
 namespace {
 
-const VIDEOINFO& VideoInfoOf(const CMediaType& type) { return *reinterpret_cast<const VIDEOINFO*>(type.Format()); }
+const VIDEOINFO& VideoInfoOf(const CMediaType& type) {
+  return *reinterpret_cast<const VIDEOINFO*>(type.Format());
+}
 
 class OutputFormat : public StreamTest {
  protected:
@@ -43,7 +45,8 @@ TEST_F(OutputFormat, OfferFollowsTheFrameInterval) {
 }
 
 TEST_F(OutputFormat, OtherListPositionsLeaveTheTypeUntouched) {
-  const std::pair<int, HRESULT> cases[] = {{-1, E_INVALIDARG}, {1, VFW_S_NO_MORE_ITEMS}, {2, VFW_S_NO_MORE_ITEMS}};
+  const std::pair<int, HRESULT> cases[] = {
+      {-1, E_INVALIDARG}, {1, VFW_S_NO_MORE_ITEMS}, {2, VFW_S_NO_MORE_ITEMS}};
   for (const auto& [position, result] : cases) {
     CMediaType type;
     type.SetType(&MEDIATYPE_Audio);
@@ -81,8 +84,8 @@ TEST_F(OutputFormat, KeepsALargerBlockWhenMemoryRunsOutButOffersTheTypeExactly) 
 struct Proposal {
   const char* name;
   void (*change)(CMediaType&);
-  HRESULT check;     // CheckMediaType
-  HRESULT set;       // SetMediaType, when check passes
+  HRESULT check;  // CheckMediaType
+  HRESULT set;    // SetMediaType, when check passes
 };
 
 VIDEOINFOHEADER& Header(CMediaType& type) { return *reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat); }
@@ -134,7 +137,8 @@ TEST_F(OutputFormat, ProposalsAreCheckedQueriedAndStored) {
 // An allocator of the test's own that grants a set number of bytes, or fails.
 class ScriptedAllocator : public IMemAllocator {
  public:
-  explicit ScriptedAllocator(long grantedBytes, HRESULT result = S_OK) : grantedBytes(grantedBytes), result(result) {}
+  explicit ScriptedAllocator(long grantedBytes, HRESULT result = S_OK)
+      : grantedBytes(grantedBytes), result(result) {}
   ALLOCATOR_PROPERTIES asked = {};
   long grantedBytes;
   HRESULT result;
@@ -145,7 +149,8 @@ class ScriptedAllocator : public IMemAllocator {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request, ALLOCATOR_PROPERTIES* granted) override {
+  HRESULT STDMETHODCALLTYPE SetProperties(ALLOCATOR_PROPERTIES* request,
+                                          ALLOCATOR_PROPERTIES* granted) override {
     asked = *request;
     if (FAILED(result)) return result;
     *granted = *request;
@@ -170,8 +175,11 @@ TEST_F(OutputFormat, DecideBufferSizeAsksForOneFrame) {
     HRESULT allocatorResult;
     HRESULT result;
   };
-  const Case cases[] = {{230400, S_OK, S_OK}, {460800, S_OK, S_OK}, {230399, S_OK, E_FAIL},
-                        {230400, E_OUTOFMEMORY, E_OUTOFMEMORY}, {230400, VFW_E_ALREADY_COMMITTED, VFW_E_ALREADY_COMMITTED}};
+  const Case cases[] = {{230400, S_OK, S_OK},
+                        {460800, S_OK, S_OK},
+                        {230399, S_OK, E_FAIL},
+                        {230400, E_OUTOFMEMORY, E_OUTOFMEMORY},
+                        {230400, VFW_E_ALREADY_COMMITTED, VFW_E_ALREADY_COMMITTED}};
   for (const Case& c : cases) {
     ScriptedAllocator allocator(c.granted, c.allocatorResult);
     ALLOCATOR_PROPERTIES request = {4, 0, 1, 0};

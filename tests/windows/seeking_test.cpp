@@ -41,8 +41,7 @@ class Seeking : public StreamTest, public ::testing::WithParamInterface<Clock> {
       graph.UseSharedClock();
     ASSERT_EQ(graph.graph->QueryInterface(IID_IMediaSeeking, &seeking), S_OK);
     ASSERT_EQ(graph.graph->QueryInterface(IID_IMediaPosition, &position), S_OK);
-    ASSERT_EQ(FindPin(source.Get(), PINDIR_OUTPUT)->QueryInterface(IID_IMediaSeeking, &pinSeeking),
-              S_OK);
+    ASSERT_EQ(FindPin(source.Get(), PINDIR_OUTPUT)->QueryInterface(IID_IMediaSeeking, &pinSeeking), S_OK);
   }
   // Waits until the grabber has seen at least `count` samples.
   bool WaitForSamples(size_t count, DWORD timeoutMs = kEventWaitMs) {

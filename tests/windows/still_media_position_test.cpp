@@ -56,8 +56,8 @@ TEST_F(StillPosition, StopPutsReachTheStreamAtOnce) {
   };
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Case cases[] = {
-      {1.0, S_OK, 10000000},       {0.00000005, S_OK, 0},     {-0.00000015, S_OK, -1},
-      {nan, E_INVALIDARG, -1},     {1e300, E_INVALIDARG, -1}, {-1.0, S_OK, -10000000},
+      {1.0, S_OK, 10000000},   {0.00000005, S_OK, 0},     {-0.00000015, S_OK, -1},
+      {nan, E_INVALIDARG, -1}, {1e300, E_INVALIDARG, -1}, {-1.0, S_OK, -10000000},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(position->put_StopTime(c.seconds), c.result) << c.seconds;

@@ -98,6 +98,8 @@ class StreamTest : public ComTest {
 inline std::vector<BYTE> UniformImage(BYTE value) { return std::vector<BYTE>(kFrameBytes, value); }
 
 // Cross-dissolve of two bytes at a percent, computed independently of the table.
-inline BYTE DissolveByte(int from, int to, int percent) { return to * percent / 100 + from * (100 - percent) / 100; }
+inline BYTE DissolveByte(int from, int to, int percent) {
+  return to * percent / 100 + from * (100 - percent) / 100;
+}
 
 }  // namespace molvane::testing

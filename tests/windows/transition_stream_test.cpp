@@ -35,9 +35,9 @@ TEST_F(TransitionStreamSettings, SetDurationConvertsOrRefuses) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const double infinity = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {2.5, S_OK, 25000000},        {0.0, S_OK, 0},           {0.00000005, S_OK, 0},
-      {-0.5, E_INVALIDARG, 0},      {nan, E_INVALIDARG, 0},   {infinity, E_INVALIDARG, 0},
-      {-infinity, E_INVALIDARG, 0}, {1e12, E_INVALIDARG, 0},  {1.0, S_OK, 10000000},
+      {2.5, S_OK, 25000000},        {0.0, S_OK, 0},          {0.00000005, S_OK, 0},
+      {-0.5, E_INVALIDARG, 0},      {nan, E_INVALIDARG, 0},  {infinity, E_INVALIDARG, 0},
+      {-infinity, E_INVALIDARG, 0}, {1e12, E_INVALIDARG, 0}, {1.0, S_OK, 10000000},
   };
   for (const Case& c : cases) {
     const TransitionStream::State before = stream_->ReadState();
@@ -142,8 +142,8 @@ TEST_F(TransitionStreamSamples, OneSecondAtFortyMillisecondsGivesTwentySixSample
 TEST_F(TransitionStreamSamples, EndOfStreamFollowsTheStopTime) {
   struct Case {
     const char* name;
-    double duration;             // seconds
-    REFERENCE_TIME stopTime;     // written after the run starts; -2 keeps the duration's
+    double duration;          // seconds
+    REFERENCE_TIME stopTime;  // written after the run starts; -2 keeps the duration's
     size_t delivered;
   };
   const Case cases[] = {

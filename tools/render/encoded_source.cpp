@@ -5,7 +5,6 @@
 #include <new>
 
 #include "com_pieces.h"
-#include "molvane.h"
 
 namespace molvane::render {
 namespace {
@@ -26,20 +25,23 @@ struct Connection {
 
 class EncodedFrameSource::OutputPin final : public IPin {
  public:
-  OutputPin(EncodedFrameSource* filter, FrameEncoding encoding, REFERENCE_TIME interval, long largestFrame)
+  OutputPin(EncodedFrameSource* filter, FrameEncoding encoding, REFERENCE_TIME interval, LONG width,
+            LONG height, WORD bitCount, long largestFrame)
       : filter_(filter), largestFrame_(largestFrame) {
     const bool motionJpeg = encoding == FrameEncoding::MotionJpeg;
     InitializeCriticalSection(&lock_);
     format_.AvgTimePerFrame = interval;
     format_.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    format_.bmiHeader.biWidth = MOLVANE_FRAME_WIDTH;
-    format_.bmiHeader.biHeight = MOLVANE_FRAME_HEIGHT;
+    format_.bmiHeader.biWidth = width;
+    format_.bmiHeader.biHeight = height;
     format_.bmiHeader.biPlanes = 1;
-    format_.bmiHeader.biBitCount = 24;
+    format_.bmiHeader.biBitCount = motionJpeg ? 24 : bitCount;
     format_.bmiHeader.biCompression = motionJpeg ? kMotionJpeg : BI_RGB;
     format_.bmiHeader.biSizeImage = static_cast<DWORD>(largestFrame);
     type_.majortype = MEDIATYPE_Video;
-    type_.subtype = motionJpeg ? kMotionJpegSubtype : MEDIASUBTYPE_RGB24;
+    type_.subtype = motionJpeg       ? kMotionJpegSubtype
+                    : bitCount == 32 ? MEDIASUBTYPE_RGB32
+                                     : MEDIASUBTYPE_RGB24;
     type_.bFixedSizeSamples = motionJpeg ? FALSE : TRUE;
     type_.lSampleSize = motionJpeg ? 0 : static_cast<ULONG>(largestFrame);
     type_.bTemporalCompression = FALSE;
@@ -164,11 +166,12 @@ class EncodedFrameSource::OutputPin final : public IPin {
   IMemAllocator* allocator_ = nullptr;
 };
 
-EncodedFrameSource::EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, long largestFrame)
+EncodedFrameSource::EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, LONG width,
+                                       LONG height, WORD bitCount, long largestFrame)
     : OnePinFilter(kEncodedSourceClassId, kEncodedSourcePinName),
       interval_(interval),
       largestFrame_(largestFrame),
-      pin_(new OutputPin(this, encoding, interval, largestFrame)),
+      pin_(new OutputPin(this, encoding, interval, width, height, bitCount, largestFrame)),
       paused_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       stoppedDelivering_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
   InitializeCriticalSection(&deliveryLock_);

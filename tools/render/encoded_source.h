@@ -28,15 +28,17 @@ constexpr CLSID kEncodedSourceClassId = {
     0x3c1a7e52, 0x8d40, 0x4b6f, {0x9e, 0x31, 0x27, 0xc5, 0x4f, 0x0b, 0x9a, 0x18}};
 constexpr const wchar_t* kEncodedSourcePinName = L"Out";
 
-enum class FrameEncoding { MotionJpeg, Rgb24 };
+enum class FrameEncoding { MotionJpeg, Uncompressed };
 
 constexpr DWORD kPauseWaitMilliseconds = 30000;
 
 class EncodedFrameSource final : public OnePinFilter {
  public:
-  // A stream of 320 x 240 frames; largestFrame bounds one frame's bytes (an RGB24 frame
-  // has exactly that many). Starts with one reference.
-  EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, long largestFrame);
+  // A stream of width x height frames, Motion-JPEG or uncompressed in bitCount bits;
+  // largestFrame bounds one frame's bytes (an uncompressed frame has exactly that many).
+  // Starts with one reference.
+  EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, LONG width, LONG height, WORD bitCount,
+                     long largestFrame);
 
   // Sends one frame downstream, first waiting (up to kPauseWaitMilliseconds) for the
   // filter to pause when it is stopped; fails when the frame is larger than largestFrame,

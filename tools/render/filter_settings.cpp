@@ -13,6 +13,18 @@ std::string Number(double value) {
   return text;
 }
 
+FrameShape FilterShape(ITransitionFormat* format) {
+  LONG width = 0, height = 0, stride = 0, frameBytes = 0;
+  WORD bitCount = 0;
+  format->GetFrameFormat(&width, &height, &bitCount, &stride, &frameBytes);
+  return {static_cast<int>(width), static_cast<int>(height), bitCount};
+}
+
+std::string DescribeShape(const FrameShape& shape) {
+  return std::to_string(shape.width) + " x " + std::to_string(shape.height) +
+         (shape.bitCount == 32 ? " RGB32" : " RGB24");
+}
+
 HRESULT ApplyDuration(ITransitionControl* control, const char* option, double seconds, std::string* error) {
   const HRESULT result = control->SetDuration(seconds);
   if (FAILED(result)) {
@@ -36,7 +48,8 @@ HRESULT ApplyInterval(ITransitionControl* control, const RenderOptions& options,
 HRESULT ApplyFormat(ITransitionFormat* format, const RenderOptions& options, std::string* error) {
   HRESULT result = format->SetFrameFormat(options.width, options.height, options.bitCount);
   if (FAILED(result)) {
-    *error = "the filter refused --size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+    *error = "the filter refused --size " + std::to_string(options.width) + "x" +
+             std::to_string(options.height) +
              (options.bitCount == 32 ? " --format rgb32" : " --format rgb24") +
              ": a frame is 1 to 8192 pixels a side (" + DescribeResult(result) + ")";
     return result;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "images.h"
 #include "molvane.h"
 #include "options.h"
 
@@ -20,6 +21,11 @@ HRESULT ApplyInterval(ITransitionControl* control, const RenderOptions& options,
 // The frame format, the blend and --fps through the filter's second interface. The
 // format comes first: it decides the size of the images handed over after it.
 HRESULT ApplyFormat(ITransitionFormat* format, const RenderOptions& options, std::string* error);
+
+// The frame format in force in the filter, as GetFrameFormat states it.
+FrameShape FilterShape(ITransitionFormat* format);
+// "640 x 360 RGB32".
+std::string DescribeShape(const FrameShape& shape);
 
 // "%g" of a value, as the user typed it.
 std::string Number(double value);

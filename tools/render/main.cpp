@@ -55,13 +55,15 @@ bool Configure(ITransitionControl* control, const RenderOptions& options, const 
          SUCCEEDED(ApplyInterval(control, options, error));
 }
 
-void PrintOutputs(const RenderOptions& options) {
+// shape: the frames the filter made, as it states them.
+void PrintOutputs(const RenderOptions& options, const FrameShape& shape) {
   if (!options.outPath.empty()) {
-    std::printf("  video:  %s (%ld x %ld, %s)\n", Utf8(options.outPath).c_str(), static_cast<long>(options.width),
-                static_cast<long>(options.height),
-                options.codec == VideoCodec::Rgb24
-                    ? (options.bitCount == 32 ? "RGB32" : "RGB24")
-                    : ("Motion-JPEG, quality " + std::to_string(options.quality)).c_str());
+    const std::string size = std::to_string(shape.width) + " x " + std::to_string(shape.height);
+    const std::string coding =
+        options.codec == VideoCodec::Uncompressed
+            ? std::string(shape.bitCount == 32 ? "uncompressed RGB32" : "uncompressed RGB24")
+            : "Motion-JPEG, quality " + std::to_string(options.quality);
+    std::printf("  video:  %s (%s, %s)\n", Utf8(options.outPath).c_str(), size.c_str(), coding.c_str());
   }
   if (!options.sheetPath.empty()) std::printf("  sheet:  %s\n", Utf8(options.sheetPath).c_str());
   if (!options.framesDirectory.empty()) {
@@ -76,7 +78,7 @@ int RenderSlideshow(IWICImagingFactory* factory, const RenderOptions& options,
   if (FAILED(RenderShow(factory, options, pictures, &summary, &error)))
     return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
   std::printf("%s\n", summary.text.c_str());
-  PrintOutputs(options);
+  PrintOutputs(options, summary.shape);
   return 0;
 }
 
@@ -108,7 +110,7 @@ int Render(const RenderOptions& options) {
   }
   if (FAILED(ApplyFormat(format.Get(), options, &error))) return Fail(error);
 
-  const FrameShape shape = ShapeOf(options);
+  const FrameShape shape = FilterShape(format.Get());
   Frame from, to;
   if (selection.pictures.empty()) {
     from = FitClassicFrame(BuiltinFromPicture(), options.fit, shape);
@@ -156,12 +158,13 @@ int Render(const RenderOptions& options) {
   const std::string spacing =
       options.framesPerSecond != 0
           ? Number(options.framesPerSecond) + " frames a second"
-          : "a frame every " + Number(std::floor(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) / 1000.0) +
-                " s";
-  std::printf("rendered %d frame%s of %s (%s s, %s) with the filter from %s\n", frames, frames == 1 ? "" : "s",
-              kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
-              Number(options.durationSeconds).c_str(), spacing.c_str(), origin.c_str());
-  PrintOutputs(options);
+          : "a frame every " +
+                Number(std::floor(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) / 1000.0) + " s";
+  std::printf(
+      "rendered %d frame%s of %s (%s s, %s) at %s with the filter from %s\n", frames, frames == 1 ? "" : "s",
+      kindName != nullptr ? kindName : ("kind " + std::to_string(options.kind)).c_str(),
+      Number(options.durationSeconds).c_str(), spacing.c_str(), DescribeShape(shape).c_str(), origin.c_str());
+  PrintOutputs(options, shape);
   return 0;
 }
 

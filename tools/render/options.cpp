@@ -7,8 +7,6 @@
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
-#include <cwctype>
-#include <iterator>
 
 #include "text.h"
 
@@ -156,14 +154,15 @@ const char kUsage[] =
     "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
     "  --fps RATE         frames a second, in place of --interval (30 and 29.97 exactly)\n"
     "  --size WxH         frame size in pixels, 1 to 8192 a side (default 320x240)\n"
-    "  --format FORMAT    rgb24 (default) or rgb32\n"
+    "  --format FORMAT    the frames' pixels: rgb24 (default) or rgb32\n"
     "  --percent-steps    move in whole percents; otherwise the smooth blend is asked for\n"
     "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
     "  --start SEC        render from this media time on (default 0)\n"
     "  --stop SEC         render up to this media time (default: the duration)\n"
     "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
     "  --out FILE.avi     the video (the default output: transition.avi)\n"
-    "  --codec CODEC      mjpeg (default: Motion-JPEG) or rgb24 (uncompressed)\n"
+    "  --codec CODEC      mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
+    "                     --format); rgb24 is uncompressed for --format rgb24 only\n"
     "  --quality Q        JPEG quality of an mjpeg video, 1 to 100 (default 90)\n"
     "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
     "  --overwrite        let --frames replace the frame files already in DIR\n"
@@ -214,6 +213,11 @@ int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalS
       intervalSeconds);
 }
 
+long long FrameIntervalUnits(const RenderOptions& options) {
+  if (options.framesPerSecond != 0) return FrameIntervalForRate(options.framesPerSecond);
+  return static_cast<long long>(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) * 10000;
+}
+
 int ExpectedFrameCountForInterval(double startSeconds, double stopSeconds, long long interval) {
   if (!Representable(startSeconds) || !Representable(stopSeconds)) return 0;
   return FramesWithinUnits(
@@ -244,6 +248,7 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
   *options = RenderOptions();
   bool stopGiven = false, startGiven = false;
   bool givenRate = false, givenInterval = false;
+  bool codecNamedRgb24 = false;  // the older name of uncompressed, which says its format
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
     if (argument == L"--help" || argument == L"-h") {
@@ -261,9 +266,9 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
     const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
                             argument == L"--start" || argument == L"--stop" || argument == L"--fit" ||
                             argument == L"--out" || argument == L"--frames" || argument == L"--sheet" ||
-                            argument == L"--hold" || argument == L"--list" ||
-                            argument == L"--codec" || argument == L"--quality" ||
-                            argument == L"--size" || argument == L"--format" || argument == L"--fps";
+                            argument == L"--hold" || argument == L"--list" || argument == L"--codec" ||
+                            argument == L"--quality" || argument == L"--size" || argument == L"--format" ||
+                            argument == L"--fps";
     if (takesValue) {
       if (index + 1 >= count) {
         *error = Utf8(argument) + " needs a value";
@@ -277,11 +282,12 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
           return false;
         }
       } else if (argument == L"--codec") {
-        if (value != L"mjpeg" && value != L"rgb24") {
-          *error = "--codec '" + Utf8(value) + "' is not mjpeg or rgb24";
+        if (value != L"mjpeg" && value != L"uncompressed" && value != L"rgb24") {
+          *error = "--codec '" + Utf8(value) + "' is not mjpeg or uncompressed";
           return false;
         }
-        options->codec = value == L"mjpeg" ? VideoCodec::Mjpeg : VideoCodec::Rgb24;
+        options->codec = value == L"mjpeg" ? VideoCodec::Mjpeg : VideoCodec::Uncompressed;
+        codecNamedRgb24 = value == L"rgb24";
       } else if (argument == L"--quality") {
         if (!ParseQuality(value, &options->quality)) {
           *error = "--quality '" + Utf8(value) + "' is not a whole number from 1 to 100";
@@ -363,6 +369,10 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
     options->toPath = options->sources[1].path;
   }
   if (!stopGiven) options->stopSeconds = options->durationSeconds;
+  if (codecNamedRgb24 && options->bitCount == 32) {
+    *error = "--codec rgb24 writes RGB24 frames, not the --format rgb32 ones: use --codec uncompressed";
+    return false;
+  }
   if (givenRate && givenInterval) {
     *error = "--fps and --interval both set the time between frames: give one of them";
     return false;

@@ -9,7 +9,8 @@
 namespace molvane::render {
 
 enum class FitMode { Letterbox, Crop, Stretch };
-enum class VideoCodec { Mjpeg, Rgb24 };
+// Motion-JPEG, or the frames as the filter makes them (--format's RGB24 or RGB32).
+enum class VideoCodec { Mjpeg, Uncompressed };
 
 constexpr double kDefaultDurationSeconds = 1.0;
 constexpr double kDefaultIntervalSeconds = 0.04;
@@ -82,6 +83,9 @@ double FilterIntervalSeconds(double seconds);
 long long FrameIntervalForRate(double framesPerSecond);
 // The same count of a part for an interval in 100 ns units (--fps).
 int ExpectedFrameCountForInterval(double startSeconds, double stopSeconds, long long interval);
+// The time between frames the filter is asked for, in 100 ns units: --fps's rate, or
+// --interval's whole milliseconds.
+long long FrameIntervalUnits(const RenderOptions& options);
 
 // The kind names accepted by --kind, and the name of a kind for messages ("7" for others).
 const char* KindName(LONG kind);

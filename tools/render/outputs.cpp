@@ -98,6 +98,10 @@ std::vector<std::wstring> FrameFilesIn(const std::wstring& folder) {
 
 }  // namespace
 
+long LargestJpegFrame(const FrameShape& shape) {
+  return static_cast<long>(2 * 3 * std::size_t(shape.width) * shape.height + kJpegHeaderRoom);
+}
+
 ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
   return kAviHeaderBytes + ULONGLONG(frames) * (frameBytes + kAviBytesPerFrame);
 }
@@ -150,12 +154,13 @@ HRESULT RenderOutputs::Open(std::string* error) {
       *error = CannotWrite(options_.outPath, result);
       return result;
     }
-    const long long interval =
-        static_cast<long long>(FilterIntervalSeconds(options_.intervalSeconds) * 1000.0);
-    encoded_ =
-        options_.codec == VideoCodec::Mjpeg
-            ? new EncodedFrameSource(FrameEncoding::MotionJpeg, interval * 10000, kLargestJpegFrame)
-            : new EncodedFrameSource(FrameEncoding::Rgb24, interval * 10000, static_cast<long>(kFrameBytes));
+    const FrameShape shape = ShapeOf(options_);
+    encoded_ = options_.codec == VideoCodec::Mjpeg
+                   ? new EncodedFrameSource(FrameEncoding::MotionJpeg, FrameIntervalUnits(options_),
+                                            shape.width, shape.height, 24, LargestJpegFrame(shape))
+                   : new EncodedFrameSource(FrameEncoding::Uncompressed, FrameIntervalUnits(options_),
+                                            shape.width, shape.height, static_cast<WORD>(shape.bitCount),
+                                            static_cast<long>(shape.Bytes()));
   }
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
@@ -193,12 +198,12 @@ HRESULT RenderOutputs::Open(std::string* error) {
 
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
   if (sheet_) sheet_->Add(index, mediaStart, frame);
-  if (encoded_ != nullptr && options_.codec == VideoCodec::Rgb24) {
+  if (encoded_ != nullptr && options_.codec == VideoCodec::Uncompressed) {
     const HRESULT result = encoded_->Deliver(index, frame, ShapeOf(options_).Bytes());
     if (FAILED(result)) return result;
   } else if (encoded_ != nullptr) {
-    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg, BitmapFromFrame(frame, ShapeOf(options_)),
-                                        options_.quality, &jpeg_);
+    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg,
+                                        BitmapFromFrame(frame, ShapeOf(options_)), options_.quality, &jpeg_);
     if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_.data(), jpeg_.size());
     if (FAILED(result)) return result;
   }

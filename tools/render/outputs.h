@@ -24,8 +24,10 @@ constexpr ULONGLONG kLargestAviBytes = (1ULL << 31) - 1;
 // The file's bytes besides the frames: headers, the frames' chunk headers and index entries.
 constexpr ULONGLONG kAviHeaderBytes = 8192;
 constexpr ULONGLONG kAviBytesPerFrame = 8 + 16;
-// A Motion-JPEG frame never exceeds this (a JPEG at quality 100 stays well below it).
-constexpr long kLargestJpegFrame = static_cast<long>(2 * MOLVANE_FRAME_BYTES);
+// A Motion-JPEG frame of this shape never exceeds this: twice the RGB24 frame (a JPEG
+// at quality 100 stays well below it) and room for the headers of the smallest frames.
+constexpr long kJpegHeaderRoom = 64 * 1024;
+long LargestJpegFrame(const FrameShape& shape);
 
 // The .avi's size for frames of this many bytes each.
 ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes);

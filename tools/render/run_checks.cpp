@@ -12,13 +12,14 @@ namespace {
 // the pictures encoded, with a quarter more for the mixed frames between them.
 ULONGLONG FrameBytesEstimate(IWICImagingFactory* factory, const RenderOptions& options,
                              const std::vector<const Frame*>& pictures) {
-  if (options.codec == VideoCodec::Rgb24) return kFrameBytes;
+  const FrameShape shape = ShapeOf(options);
+  if (options.codec == VideoCodec::Uncompressed) return shape.Bytes();
   ULONGLONG largest = 0;
   for (const Frame* picture : pictures) {
     std::vector<std::uint8_t> bytes;
-    if (FAILED(EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(picture->data()),
+    if (FAILED(EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(picture->data(), shape),
                                   options.quality, &bytes)))
-      return kLargestJpegFrame;
+      return LargestJpegFrame(shape);
     largest = bytes.size() > largest ? bytes.size() : largest;
   }
   return largest + largest / 4;
@@ -34,9 +35,16 @@ bool FitsInAvi(IWICImagingFactory* factory, const RenderOptions& options,
   if (projected <= kLargestAviBytes) return true;
   char gibibytes[32];
   std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
+  std::vector<std::string> remedies = {"shorten --duration",
+                                       options.framesPerSecond != 0 ? "lower --fps" : "lengthen --interval"};
+  if (!ShapeOf(options).IsClassic()) remedies.push_back("choose a smaller --size");
+  if (options.codec == VideoCodec::Uncompressed) remedies.push_back("use --codec mjpeg");
+  std::string remedy;
+  for (std::size_t index = 0; index < remedies.size(); ++index) {
+    remedy += (index == 0 ? "" : index + 1 == remedies.size() ? " or " : ", ") + remedies[index];
+  }
   *error = "the video would be about " + std::string(gibibytes) + " GiB (" + std::to_string(frames) +
-           " frames), more than the 2 GiB an AVI file holds: shorten --duration, " + "lengthen --interval" +
-           (options.codec == VideoCodec::Rgb24 ? " or use --codec mjpeg" : "");
+           " frames), more than the 2 GiB an AVI file holds: " + remedy;
   return false;
 }
 

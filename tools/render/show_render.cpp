@@ -101,18 +101,18 @@ HRESULT Produce(ShowRun* run) {
   return S_OK;
 }
 
-HRESULT LoadPictures(IWICImagingFactory* factory, const RenderOptions& options,
+HRESULT LoadPictures(IWICImagingFactory* factory, const RenderOptions& options, const FrameShape& shape,
                      const std::vector<std::wstring>& paths, std::vector<Frame>* pictures,
                      std::string* error) {
   if (paths.empty()) {
-    pictures->push_back(BuiltinFromPicture());
-    pictures->push_back(BuiltinToPicture());
+    pictures->push_back(FitClassicFrame(BuiltinFromPicture(), options.fit, shape));
+    pictures->push_back(FitClassicFrame(BuiltinToPicture(), options.fit, shape));
     return S_OK;
   }
   pictures->reserve(paths.size());
   for (const std::wstring& path : paths) {
     Frame frame;
-    const HRESULT result = LoadPicture(factory, path, options.fit, &frame, error);
+    const HRESULT result = LoadPicture(factory, path, options.fit, &frame, error, shape);
     if (FAILED(result)) return result;
     pictures->push_back(std::move(frame));
   }
@@ -142,19 +142,27 @@ void FreeType(AM_MEDIA_TYPE* type) {
 
 HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
                    const std::vector<std::wstring>& paths, ShowSummary* summary, std::string* error) {
-  std::vector<Frame> pictures;
-  HRESULT result = LoadPictures(factory, options, paths, &pictures, error);
-  if (FAILED(result)) return result;
-
   ComPtr<IBaseFilter> filter;
   std::string origin;
-  if (FAILED(result = CreateMolvaneFilter(&filter, &origin, error))) return result;
+  HRESULT result = CreateMolvaneFilter(&filter, &origin, error);
+  if (FAILED(result)) return result;
   ComPtr<ITransitionControl> control;
+  ComPtr<ITransitionFormat> format;
   if (FAILED(result = filter->QueryInterface(IID_ITransitionControl, &control))) {
     *error = "the filter does not answer ITransitionControl: " + DescribeResult(result);
     return result;
   }
-  // Every value the filter would refuse is refused here, before anything is written.
+  if (FAILED(result = filter->QueryInterface(IID_ITransitionFormat, &format))) {
+    *error = "the filter does not answer ITransitionFormat: " + DescribeResult(result);
+    return result;
+  }
+  // Every value the filter would refuse is refused here, before anything is written;
+  // the format first, since the pictures are fitted to it.
+  if (FAILED(result = ApplyFormat(format.Get(), options, error))) return result;
+  const FrameShape shape = FilterShape(format.Get());
+  std::vector<Frame> pictures;
+  if (FAILED(result = LoadPictures(factory, options, shape, paths, &pictures, error))) return result;
+  const GUID subtype = shape.bitCount == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
   if (FAILED(result = ApplyInterval(control.Get(), options, error)) ||
       FAILED(result = ApplyDuration(control.Get(), "--hold", options.holdSeconds, error)) ||
       FAILED(result = ApplyDuration(control.Get(), "--duration", options.durationSeconds, error)))
@@ -164,9 +172,11 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   ShowRun run;
   ComPtr<FrameTap> segmentTap;
   segmentTap.Attach(new FrameTap(
-      [&run](int index, long long, const std::uint8_t* frame) { return PassOn(&run, index, frame); }));
+      [&run](int index, long long, const std::uint8_t* frame) { return PassOn(&run, index, frame); },
+      shape.Bytes()));
   RenderGraph segmentGraph;
-  if (FAILED(result = segmentGraph.Build(filter.Get(), nullptr, segmentTap.Get(), error))) return result;
+  if (FAILED(result = segmentGraph.Build(filter.Get(), nullptr, segmentTap.Get(), error, nullptr, subtype)))
+    return result;
   AM_MEDIA_TYPE type = {};
   if (FAILED(result = FilterOutputType(filter.Get(), &type)) || type.formattype != FORMAT_VideoInfo ||
       type.cbFormat < sizeof(VIDEOINFOHEADER)) {
@@ -187,8 +197,9 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   if (plan.totalFrames == 0) {
     FreeType(&type);
     *error = "the slideshow has no frames: --hold " + Number(options.holdSeconds) + " and --duration " +
-             Number(options.durationSeconds) + " are both shorter than --interval " +
-             Number(options.intervalSeconds);
+             Number(options.durationSeconds) + " are both shorter than " +
+             (options.framesPerSecond != 0 ? "a frame at --fps " + Number(options.framesPerSecond)
+                                           : "--interval " + Number(options.intervalSeconds));
     return E_INVALIDARG;
   }
 
@@ -217,13 +228,15 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   outputs.SetInputs(paths);
   if (FAILED(result = outputs.Open(error))) return result;
   ComPtr<FrameTap> tap;
-  tap.Attach(new FrameTap([&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
-    return outputs.TakeFrame(index, mediaStart, frame);
-  }));
+  tap.Attach(new FrameTap(
+      [&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
+        return outputs.TakeFrame(index, mediaStart, frame);
+      },
+      shape.Bytes()));
   {
     RenderGraph graph;
     if (FAILED(result = graph.Build(source, outputs.AviSink(), tap.Get(), error, outputs.EncodedSource(),
-                                    MEDIASUBTYPE_RGB24, L"Slideshow")))
+                                    subtype, L"Slideshow")))
       return result;
     if (options.printGraph) {
       std::fputs(DescribeGraph(segmentGraph.Graph()).c_str(), stdout);
@@ -247,12 +260,15 @@ HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
   if (FAILED(result = outputs.Commit(error))) return result;
   std::string kinds;
   for (LONG kind : options.kinds) kinds += (kinds.empty() ? "" : ", ") + std::string(KindName(kind));
+  const std::string spacing = options.framesPerSecond != 0
+                                  ? Number(options.framesPerSecond) + " frames a second"
+                                  : "a frame every " + Number(double(plan.interval) / kUnitsPerSecond) + " s";
   summary->frames = plan.totalFrames;
-  summary->text = "rendered " + std::to_string(plan.totalFrames) +
-                  " frames: " + std::to_string(pictures.size()) + " pictures, " +
-                  Number(options.holdSeconds) + " s each, " + Number(options.durationSeconds) + " s of " +
-                  kinds + " between (a frame every " + Number(double(plan.interval) / kUnitsPerSecond) +
-                  " s) with the filter from " + origin;
+  summary->shape = shape;
+  summary->text =
+      "rendered " + std::to_string(plan.totalFrames) + " frames: " + std::to_string(pictures.size()) +
+      " pictures, " + Number(options.holdSeconds) + " s each, " + Number(options.durationSeconds) + " s of " +
+      kinds + " between (" + spacing + ") at " + DescribeShape(shape) + " with the filter from " + origin;
   return S_OK;
 }
 

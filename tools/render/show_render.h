@@ -12,12 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "images.h"
 #include "options.h"
 
 namespace molvane::render {
 
 struct ShowSummary {
   int frames = 0;
+  FrameShape shape;  // the frames' format, as the filter states it
   std::string text;  // "rendered N frames: ..." for the user
 };
 

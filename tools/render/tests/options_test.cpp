@@ -48,7 +48,7 @@ TEST(RenderOptions, AcceptsEveryForm) {
   EXPECT_EQ(options.sheetPath, L"s.png");
   EXPECT_TRUE(options.outPath.empty()) << "no .avi unless asked, once another output is";
   EXPECT_TRUE(options.printGraph);
-  EXPECT_EQ(options.codec, VideoCodec::Rgb24);
+  EXPECT_EQ(options.codec, VideoCodec::Uncompressed);
   EXPECT_EQ(options.quality, 75);
   EXPECT_TRUE(options.overwrite);
 }
@@ -122,7 +122,9 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--kind", L"-1"}, "--kind '-1' is not"},
       {{L"--interval", L"0.0015"}, "--interval '0.0015' is not a whole number of milliseconds"},
       {{L"--interval", L"10.0001"}, "--interval '10.0001' is not a whole number of milliseconds"},
-      {{L"--codec", L"h264"}, "--codec 'h264' is not mjpeg or rgb24"},
+      {{L"--codec", L"h264"}, "--codec 'h264' is not mjpeg or uncompressed"},
+      {{L"--format", L"rgb32", L"--codec", L"rgb24"},
+       "--codec rgb24 writes RGB24 frames, not the --format rgb32 ones: use --codec uncompressed"},
       {{L"--quality", L"0"}, "--quality '0' is not a whole number from 1 to 100"},
       {{L"--quality", L"90.5"}, "--quality '90.5' is not"},
       {{L"--out", L"o.png"}, "--out 'o.png' does not end in .avi"},
@@ -146,7 +148,8 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--hold", L"ever"}, "--hold 'ever' is not a number of seconds"},
       {{L"--list"}, "--list needs a value"},
       {{L"--list", L""}, "--list needs a non-empty path"},
-      {{L"--hold", L"2", L"--start", L"0.5", L"--sheet", L"s.png"}, "--start and --stop render part of one transition"},
+      {{L"--hold", L"2", L"--start", L"0.5", L"--sheet", L"s.png"},
+       "--start and --stop render part of one transition"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
@@ -154,6 +157,31 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
     EXPECT_FALSE(Parse(entry.arguments, &options, &error)) << entry.message;
     EXPECT_EQ(error.find(entry.message), 0u) << error;
     EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+// Uncompressed is the frames in --format; rgb24, its older name, only where it says the truth.
+TEST(RenderOptions, TheCodecAndTheIntervalAskedOfTheFilter) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    VideoCodec codec;
+    WORD bitCount;
+    long long interval;  // 100 ns units
+  } cases[] = {
+      {{}, VideoCodec::Mjpeg, 24, 400000},
+      {{L"--codec", L"uncompressed", L"--format", L"rgb32"}, VideoCodec::Uncompressed, 32, 400000},
+      {{L"--codec", L"rgb24", L"--format", L"rgb24"}, VideoCodec::Uncompressed, 24, 400000},
+      {{L"--codec", L"mjpeg", L"--format", L"rgb32", L"--fps", L"30"}, VideoCodec::Mjpeg, 32, 333333},
+      {{L"--fps", L"29.97"}, VideoCodec::Mjpeg, 24, 333667},
+      {{L"--interval", L"1.001"}, VideoCodec::Mjpeg, 24, 10010000},
+  };
+  for (const auto& entry : cases) {
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(entry.arguments, &options, &error)) << error;
+    EXPECT_EQ(options.codec, entry.codec);
+    EXPECT_EQ(options.bitCount, entry.bitCount);
+    EXPECT_EQ(FrameIntervalUnits(options), entry.interval);
   }
 }
 

@@ -3,6 +3,7 @@
 // each bad input giving one clear line, a failing exit and no file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -41,9 +42,10 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   for (int kind = 0; kind < MOLVANE_TRANSITION_KIND_COUNT; ++kind) {
     SCOPED_TRACE(kinds[kind]);
     const std::wstring avi = folder_.File(L"transition.avi");
-    const RunResult run = RunTool(Pictures() + L" --codec rgb24 --percent-steps --duration 0.2 --interval 0.04 --kind " +
-                                      render::Wide(kinds[kind]) + L" --out " + Quoted(avi),
-                                  folder_);
+    const RunResult run =
+        RunTool(Pictures() + L" --codec rgb24 --percent-steps --duration 0.2 --interval 0.04 --kind " +
+                    render::Wide(kinds[kind]) + L" --out " + Quoted(avi),
+                folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     AviFile file;
     ASSERT_TRUE(ReadAvi(avi, &file));
@@ -73,10 +75,10 @@ TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
     SCOPED_TRACE(Utf8(codec));
     const std::wstring frames = Slashed(folder_.File(L"range")), avi = folder_.File(L"range.avi"),
                        sheet = folder_.File(L"range.png");
-    const RunResult run =
-        RunTool(Pictures() + L" --percent-steps --start 0.4 --stop 0.6 --codec " + codec + L" --out " + Quoted(avi) +
-                    L" --frames " + Quoted(frames) + L" --sheet " + Quoted(sheet) + L" --overwrite",
-                folder_);
+    const RunResult run = RunTool(Pictures() + L" --percent-steps --start 0.4 --stop 0.6 --codec " + codec +
+                                      L" --out " + Quoted(avi) + L" --frames " + Quoted(frames) +
+                                      L" --sheet " + Quoted(sheet) + L" --overwrite",
+                                  folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
     EXPECT_NE(run.output.find("rendered 6 frames"), std::string::npos) << run.output;
     for (int n = 0; n < 7; ++n) {
@@ -138,17 +140,23 @@ TEST_F(RenderTool, SizeFormatAndRateReachTheAvi) {
     std::uint16_t bitCount;
     std::uint32_t frames, microSeconds;
     bool allWhite;
+    const char* summary;  // the format as the summary and the video line state it
+    const char* video;
   } cases[] = {
-      {L" --size 640x360 --format rgb32 --fps 30", 640, 360, 32, 31, 33333, true},
-      {L" --size 321x241 --fps 29.97 --percent-steps", 321, 241, 24, 30, 33366, false},
+      {L" --size 640x360 --format rgb32 --fps 30", 640, 360, 32, 31, 33333, true, "at 640 x 360 RGB32",
+       "(640 x 360, uncompressed RGB32)"},
+      {L" --size 321x241 --fps 29.97 --percent-steps", 321, 241, 24, 30, 33366, false, "at 321 x 241 RGB24",
+       "(321 x 241, uncompressed RGB24)"},
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(Utf8(entry.options));
-    const RunResult run =
-        RunTool(Quoted(whitePath) + L" " + Quoted(whitePath) + L" --fit stretch --duration 1" +
-                    entry.options + L" --out " + Quoted(avi),
-                folder_);
+    const RunResult run = RunTool(Quoted(whitePath) + L" " + Quoted(whitePath) +
+                                      L" --fit stretch --duration 1 --codec uncompressed" + entry.options +
+                                      L" --out " + Quoted(avi),
+                                  folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find(entry.summary), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(entry.video), std::string::npos) << run.output;
     AviFile file;
     ASSERT_TRUE(ReadAvi(avi, &file));
     EXPECT_EQ(file.width, entry.width);
@@ -181,6 +189,59 @@ TEST_F(RenderTool, SizeFormatAndRateReachTheAvi) {
       }
     }
     EXPECT_EQ(notWhite == 0, entry.allWhite) << notWhite << " frames not white";
+    DeleteFileW(avi.c_str());
+  }
+}
+
+// Motion-JPEG at the frames' size and rate, whatever --format the filter composes in:
+// each frame a JPEG of that size, white pictures staying white within JPEG's error.
+TEST_F(RenderTool, MotionJpegTakesTheSizeAndRate) {
+  Bitmap white(320, 240);
+  std::fill(white.pixels.begin(), white.pixels.end(), 255);
+  const std::wstring whitePath = folder_.File(L"white.png"), avi = folder_.File(L"small.avi");
+  ASSERT_EQ(EncodePicture(whitePath, GUID_ContainerFormatPng, white), S_OK);
+  const struct {
+    const wchar_t* options;
+    int width, height;
+    std::uint32_t frames, microSeconds;
+  } cases[] = {
+      {L" --size 640x360 --format rgb32 --fps 30", 640, 360, 31, 33333},
+      {L" --size 321x241 --format rgb24", 321, 241, 26, 40000},
+      {L" --size 1x1", 1, 1, 26, 40000},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(Utf8(entry.options));
+    const RunResult run =
+        RunTool(Quoted(whitePath) + L" " + Quoted(whitePath) + L" --fit stretch --duration 1" +
+                    entry.options + L" --out " + Quoted(avi),
+                folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("(" + std::to_string(entry.width) + " x " + std::to_string(entry.height) +
+                              ", Motion-JPEG, quality 90)"),
+              std::string::npos)
+        << run.output;
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    EXPECT_EQ(file.compression, 0x47504A4Du) << "MJPG";
+    EXPECT_EQ(file.width, static_cast<std::uint32_t>(entry.width));
+    EXPECT_EQ(file.formatWidth, entry.width);
+    EXPECT_EQ(file.formatHeight, entry.height);
+    EXPECT_EQ(file.totalFrames, entry.frames);
+    EXPECT_EQ(file.microSecondsPerFrame, entry.microSeconds);
+    ASSERT_EQ(file.frames.size(), entry.frames);
+    // The last frame decoded back: a JPEG of the frame's size, white.
+    const std::wstring jpeg = folder_.File(L"last.jpg");
+    HANDLE out = CreateFileW(jpeg.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(out, file.frames.back().data(), static_cast<DWORD>(file.frames.back().size()), &written,
+              nullptr);
+    CloseHandle(out);
+    Bitmap decoded;
+    ASSERT_EQ(DecodePicture(jpeg, &decoded), S_OK);
+    EXPECT_EQ(decoded.width, entry.width);
+    EXPECT_EQ(decoded.height, entry.height);
+    EXPECT_GE(*std::min_element(decoded.pixels.begin(), decoded.pixels.end()), 250);
+    DeleteFileW(jpeg.c_str());
     DeleteFileW(avi.c_str());
   }
 }
@@ -227,6 +288,13 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
       {Pictures() + L" --format rgb16" + out, "--format 'rgb16' is not rgb24 or rgb32"},
       {Pictures() + L" --fps 0.05" + out, "the filter refused --fps 0.05"},
       {Pictures() + L" --fps 30 --interval 0.04" + out, "--fps and --interval"},
+      {Pictures() + L" --format rgb32 --codec rgb24" + out, "--codec rgb24 writes RGB24 frames"},
+      // 1001 frames of 6 MB: the size decides, and no frame is composed before the refusal.
+      {Pictures() + L" --size 1920x1080 --codec uncompressed --duration 10 --interval 0.01" + out,
+       "the video would be about 5.8 GiB (1001 frames), more than the 2 GiB an AVI file holds: shorten "
+       "--duration, lengthen --interval, choose a smaller --size or use --codec mjpeg"},
+      {Pictures() + L" --size 1920x1080 --format rgb32 --codec uncompressed --duration 14 --fps 25" + out,
+       "the video would be about 2.7 GiB (351 frames)"},
   };
   for (const auto& entry : cases) {
     const RunResult run = RunTool(entry.arguments, folder_);
@@ -246,7 +314,9 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
 TEST_F(RenderTool, TheSummaryCountsInWords) {
   const RunResult run = RunTool(L"--duration -0 --sheet " + Quoted(folder_.File(L"sheet.png")), folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
-  EXPECT_EQ(run.output.find("rendered 1 frame of dissolve (0 s, a frame every 0.04 s)"), 0u) << run.output;
+  EXPECT_EQ(run.output.find("rendered 1 frame of dissolve (0 s, a frame every 0.04 s) at 320 x 240 RGB24"),
+            0u)
+      << run.output;
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ class RenderGraphRun : public ComTest {
 TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
   RenderOptions options;
   options.outPath = folder_.File(L"transition.avi");
-  options.codec = VideoCodec::Rgb24;
+  options.codec = VideoCodec::Uncompressed;
   std::string description;
   ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
   EXPECT_EQ(framesSeen_, kFrames);
@@ -156,8 +156,8 @@ FullFileRun RunOntoAFullFile(const std::wstring& path, ULONGLONG limit, bool lat
   FileSinkFilter* created = nullptr;
   if (FAILED(run.result = FileSinkFilter::Create(path, &created, limit))) return run;
   ComPtr<FileSinkFilter> sink(created);
-  ComPtr<EncodedFrameSource> encoded(
-      new EncodedFrameSource(FrameEncoding::Rgb24, kInterval, static_cast<long>(kFrameBytes)));
+  ComPtr<EncodedFrameSource> encoded(new EncodedFrameSource(
+      FrameEncoding::Uncompressed, kInterval, kFrameWidth, kFrameHeight, 24, static_cast<long>(kFrameBytes)));
   ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
   ComPtr<FrameTap> tap(new FrameTap([&](int index, long long, const std::uint8_t* frame) {
     FILTER_STATE state = State_Running;

@@ -69,11 +69,12 @@ TEST_F(Slideshow, EveryFrameIsItsSegmentsCompositionOnOneTimeline) {
   // Holds of 0.12 s (3 frames) and transitions of 0.2 s (5 frames), the kinds in turn:
   // 4 * 3 + 3 * 5 = 27 frames.
   const std::wstring avi = folder_.File(L"show.avi"), frames = folder_.File(L"frames");
-  const RunResult run = RunTool(AllPictures() +
-                                    L"--hold 0.12 --duration 0.2 --interval 0.04 "
-                                    L"--kind dissolve,fade-through-black --codec rgb24 --out " +
-                                    Quoted(avi) + L" --frames " + Quoted(frames),
-                                folder_);
+  const RunResult run =
+      RunTool(AllPictures() +
+                  L"--hold 0.12 --duration 0.2 --interval 0.04 "
+                  L"--kind dissolve,fade-through-black --percent-steps --codec rgb24 --out " +
+                  Quoted(avi) + L" --frames " + Quoted(frames),
+              folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("rendered 27 frames: 4 pictures"), std::string::npos) << run.output;
   const std::vector<Segment> segments = {
@@ -119,7 +120,7 @@ TEST_F(Slideshow, AFolderOrAListGivesThePicturesAndTheSheetAtMost48Frames) {
     const std::wstring avi = folder_.File(L"show.avi"), sheet = folder_.File(L"sheet.png");
     const RunResult run = RunTool(source.source +
                                       L" --hold 0.2 --duration 0.2 --interval 0.01 --kind "
-                                      L"fade-through-black --codec rgb24 --out " +
+                                      L"fade-through-black --percent-steps --codec rgb24 --out " +
                                       Quoted(avi) + L" --sheet " + Quoted(sheet),
                                   folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
@@ -143,6 +144,73 @@ TEST_F(Slideshow, AFolderOrAListGivesThePicturesAndTheSheetAtMost48Frames) {
     EXPECT_EQ(decoded.height, 8 * (120 + 20 + 6) + 6) << "48 cells in rows of 6";
     DeleteFileW(avi.c_str());
     DeleteFileW(sheet.c_str());
+  }
+}
+
+// --size, --format and --fps reach the filter, both graphs and the AVI; the smooth blend
+// the tool asks for composes the transitions, and the holds stay their pictures exactly.
+TEST_F(Slideshow, AShowAtAnotherSizeFormatAndRateIsComposedInIt) {
+  const struct {
+    const wchar_t* options;
+    int width, height, bitCount;
+    long long interval;  // 100 ns units
+    std::uint32_t microSeconds;
+    const char* format;  // as the summary states it
+  } cases[] = {
+      {L" --size 101x37 --fps 30", 101, 37, 24, 333333, 33333, "101 x 37 RGB24"},  // rows padded
+      {L" --size 64x48 --format rgb32 --fps 29.97", 64, 48, 32, 333667, 33366, "64 x 48 RGB32"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(Utf8(entry.options));
+    std::wstring arguments;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int seed = 0; seed < 3; ++seed) {
+      const std::wstring path = folder_.File(L"small-" + std::to_wstring(seed) + L".png");
+      const render::Bitmap picture = Picture(seed, entry.width, entry.height);
+      ASSERT_EQ(EncodePicture(path, GUID_ContainerFormatPng, picture), S_OK);
+      pictures.push_back(BottomUp(picture, entry.bitCount));
+      arguments += Quoted(path) + L" ";
+    }
+    const std::wstring avi = folder_.File(L"small.avi");
+    const RunResult run = RunTool(arguments +
+                                      L"--hold 0.2 --duration 0.3 --kind dissolve,fade-through-black "
+                                      L"--codec uncompressed --graph --out " +
+                                      Quoted(avi) + entry.options,
+                                  folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find(std::string(") at ") + entry.format + " with the filter"), std::string::npos)
+        << run.output;
+    const std::string mediaType = std::string("Video / RGB") + (entry.bitCount == 32 ? "32" : "24") +
+                                  " / VideoInfo, " + std::to_string(entry.width) + " x " +
+                                  std::to_string(entry.height);
+    EXPECT_NE(run.output.find("filter \"Slideshow\""), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find(mediaType), std::string::npos) << run.output;
+
+    // Frames at the interval the rate gives: floor(0.2 s / interval) a hold, floor(0.3 s / interval) a
+    // transition.
+    const int hold = static_cast<int>(2000000 / entry.interval),
+              transition = static_cast<int>(3000000 / entry.interval);
+    std::vector<std::vector<std::uint8_t>> expected;
+    for (int picture = 0; picture < 3; ++picture) {
+      for (int n = 0; n < hold; ++n) expected.push_back(pictures[picture]);
+      if (picture == 2) break;
+      for (int j = 1; j <= transition; ++j) {
+        expected.push_back(Expected(picture == 0 ? kDissolve : kFade, pictures[picture],
+                                    pictures[picture + 1], j * entry.interval, 3000000, true));
+      }
+    }
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    EXPECT_EQ(file.width, static_cast<std::uint32_t>(entry.width));
+    EXPECT_EQ(file.height, static_cast<std::uint32_t>(entry.height));
+    EXPECT_EQ(file.bitCount, entry.bitCount);
+    EXPECT_EQ(file.microSecondsPerFrame, entry.microSeconds);
+    EXPECT_EQ(file.totalFrames, expected.size());
+    ASSERT_EQ(file.frames.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+      ASSERT_TRUE(file.frames[index] == expected[index]) << "frame " << index;
+    }
+    DeleteFileW(avi.c_str());
   }
 }
 

@@ -32,11 +32,23 @@ expect_only() {
 case "$check" in
   motion-jpeg)
     command -v ffprobe >/dev/null || { echo "ffprobe is not installed" >&2; exit 77; }
-    "$render" "$build" --out demo.avi >/dev/null
-    read -r codec width height frames < <(ffprobe -v error -count_frames -select_streams v:0 \
-      -show_entries stream=codec_name,width,height,nb_read_frames -of csv=p=0 demo.avi | tr ',' ' ')
-    [ "$codec $width $height $frames" = "mjpeg 320 240 26" ] ||
-      fail "ffprobe reads '$codec $width $height $frames', expected 'mjpeg 320 240 26'"
+    pictures=$here/../../../docs/pictures
+    # OPTIONS | what ffprobe reads: codec, size, rate, frames counted. A show of the four
+    # pictures at 29.97 frames a second: 4 * floor(0.2 s / I) + 3 * floor(0.2 s / I) = 35.
+    while IFS='|' read -r options expected; do
+      # shellcheck disable=SC2086 # the options are words
+      "$render" "$build" $options --out video.avi >/dev/null
+      read -r got < <(ffprobe -v error -count_frames -select_streams v:0 \
+        -show_entries stream=codec_name,width,height,r_frame_rate,nb_read_frames -of csv=p=0 video.avi | tr ',' ' ')
+      [ "$got" = "$expected" ] || fail "$options: ffprobe reads '$got', expected '$expected'"
+      rm -f video.avi
+    done <<TABLE
+|mjpeg 320 240 25/1 26
+--size 640x360 --format rgb32 --fps 30|mjpeg 640 360 10000000/333333 31
+--size 1920x1080 --duration 10|mjpeg 1920 1080 25/1 251
+--codec uncompressed --size 321x241 --format rgb32|rawvideo 321 241 25/1 26
+$pictures/01-dawn.png $pictures/02-sea.png $pictures/03-forest.png $pictures/04-night.png --hold 0.2 --duration 0.2 --size 160x90 --fps 29.97|mjpeg 160 90 10000000/333667 35
+TABLE
     # Only a part: 0.40 to 0.60 s, six frames.
     "$render" "$build" --start 0.4 --stop 0.6 --out part.avi >/dev/null
     read -r codec frames < <(ffprobe -v error -count_frames -select_streams v:0 \
@@ -47,7 +59,7 @@ case "$check" in
     [ "$(id -u)" -eq 0 ] && mkdir full && mount -t tmpfs -o size=3m tmpfs full 2>/dev/null ||
       { echo "cannot mount a small file system here" >&2; exit 77; }
     # Each output onto a file system with 16 KB left.
-    for outputs in "--codec rgb24 --out full/x.avi" "--out full/x.avi --duration 60" \
+    for outputs in "--codec uncompressed --out full/x.avi" "--out full/x.avi --duration 60" \
       "--frames full/frames --duration 5" "--sheet full/sheet.png"; do
       head -c $((3056 * 1024)) /dev/zero >full/filler
       status=0

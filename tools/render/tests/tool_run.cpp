@@ -76,10 +76,10 @@ std::wstring Slashed(std::wstring path) {
   return path;
 }
 
-Bitmap Picture(int seed) {
-  Bitmap bitmap(kWidth, kHeight);
-  for (int y = 0; y < kHeight; ++y) {
-    for (int x = 0; x < kWidth; ++x) {
+Bitmap Picture(int seed, int width, int height) {
+  Bitmap bitmap(width, height);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
       std::uint8_t* pixel = bitmap.Row(y) + x * 3;
       pixel[0] = static_cast<std::uint8_t>(x * 3 + seed * 50);
       pixel[1] = static_cast<std::uint8_t>(y * 5 + seed * 90);
@@ -89,33 +89,42 @@ Bitmap Picture(int seed) {
   return bitmap;
 }
 
-std::vector<std::uint8_t> BottomUp(const Bitmap& bitmap) {
-  std::vector<std::uint8_t> frame(kFrameBytes);
-  for (int y = 0; y < kHeight; ++y) {
-    std::copy(bitmap.Row(y), bitmap.Row(y) + kStride, frame.begin() + std::size_t(kHeight - 1 - y) * kStride);
+std::vector<std::uint8_t> BottomUp(const Bitmap& bitmap, int bitCount) {
+  const std::size_t stride = (std::size_t(bitmap.width) * bitCount + 31) / 32 * 4;
+  const int pixelBytes = bitCount / 8;
+  std::vector<std::uint8_t> frame(stride * bitmap.height);
+  for (int y = 0; y < bitmap.height; ++y) {
+    std::uint8_t* row = frame.data() + std::size_t(bitmap.height - 1 - y) * stride;
+    for (int x = 0; x < bitmap.width; ++x) std::copy_n(bitmap.Row(y) + x * 3, 3, row + x * pixelBytes);
   }
   return frame;
 }
 
 std::vector<std::uint8_t> Expected(int kind, const std::vector<std::uint8_t>& from,
                                    const std::vector<std::uint8_t>& to, long long mediaEnd,
-                                   long long duration) {
+                                   long long duration, bool smooth) {
   const double progress = double(mediaEnd) / double(duration);
   const double clamped = !(progress >= 0) ? 0.0 : progress > 1 ? 1.0 : progress;
   const int percent = static_cast<int>(clamped * 100.0);
-  std::vector<std::uint8_t> out(kFrameBytes);
-  for (std::size_t index = 0; index < kFrameBytes; ++index) {
+  const int weight = static_cast<int>(clamped * 1024.0);  // the smooth blend's, out of 1024
+  std::vector<std::uint8_t> out(from.size());
+  for (std::size_t index = 0; index < out.size(); ++index) {
+    const int a = from[index], b = to[index];
     switch (kind) {
       case 0:
-        out[index] =
-            percent < 50 ? from[index] * (100 - 2 * percent) / 100 : to[index] * (2 * percent - 100) / 100;
+        if (smooth) {
+          out[index] =
+              weight < 512 ? (a * (1024 - 2 * weight) + 512) / 1024 : (b * (2 * weight - 1024) + 512) / 1024;
+        } else {
+          out[index] = percent < 50 ? a * (100 - 2 * percent) / 100 : b * (2 * percent - 100) / 100;
+        }
         break;
       case 1:
-        out[index] =
-            static_cast<std::uint8_t>(to[index] * percent / 100 + from[index] * (100 - percent) / 100);
+        out[index] = static_cast<std::uint8_t>(smooth ? (a * (1024 - weight) + b * weight + 512) / 1024
+                                                      : b * percent / 100 + a * (100 - percent) / 100);
         break;
       case 2:
-        out[index] = progress >= 0.5 ? to[index] : from[index];
+        out[index] = progress >= 0.5 ? b : a;
         break;
       default:
         out[index] = 0;

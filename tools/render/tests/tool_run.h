@@ -35,12 +35,15 @@ std::wstring Quoted(const std::wstring& path);
 std::wstring Slashed(std::wstring path);
 
 // Small deterministic pictures at the frame size, so no scaling touches them; each seed differs.
-render::Bitmap Picture(int seed);
-std::vector<std::uint8_t> BottomUp(const render::Bitmap& bitmap);
+render::Bitmap Picture(int seed, int width = kWidth, int height = kHeight);
+// The frame the filter takes for a bitmap: bottom row first, rows padded to four bytes,
+// at 24 or 32 bits (the fourth byte 0).
+std::vector<std::uint8_t> BottomUp(const render::Bitmap& bitmap, int bitCount = 24);
 
-// The four kinds, computed here from their definitions, for the frame whose media end is mediaEnd.
+// The four kinds, computed here from their definitions, for the frame whose media end is
+// mediaEnd: in whole percents, or with the smooth blend (steps of 1/1024, rounded to nearest).
 std::vector<std::uint8_t> Expected(int kind, const std::vector<std::uint8_t>& from,
                                    const std::vector<std::uint8_t>& to, long long mediaEnd,
-                                   long long duration);
+                                   long long duration, bool smooth = false);
 
 }  // namespace molvane::testing
