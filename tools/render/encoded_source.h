@@ -20,6 +20,7 @@
 #include <cstdint>
 
 #include "one_pin_filter.h"
+#include "push_output_pin.h"
 
 namespace molvane::render {
 
@@ -31,6 +32,10 @@ constexpr const wchar_t* kEncodedSourcePinName = L"Out";
 enum class FrameEncoding { MotionJpeg, Uncompressed };
 
 constexpr DWORD kPauseWaitMilliseconds = 30000;
+
+// The frames' media type (no sample size for Motion-JPEG), its format block in *format.
+AM_MEDIA_TYPE EncodedFrameType(FrameEncoding encoding, REFERENCE_TIME interval, LONG width, LONG height,
+                               WORD bitCount, long largestFrame, VIDEOINFOHEADER* format);
 
 class EncodedFrameSource final : public OnePinFilter {
  public:
@@ -52,7 +57,6 @@ class EncodedFrameSource final : public OnePinFilter {
   void StopDelivering();
 
  private:
-  class OutputPin;
   ~EncodedFrameSource() override;
   IPin* Pin() override;
   HRESULT OnStop() override;
@@ -60,7 +64,7 @@ class EncodedFrameSource final : public OnePinFilter {
 
   REFERENCE_TIME interval_;
   long largestFrame_;
-  OutputPin* pin_;
+  PushOutputPin* pin_;
   CRITICAL_SECTION deliveryLock_;  // held for one whole delivery
   std::atomic<bool> delivering_{true};
   HANDLE paused_;             // manual reset: set from the pause to the stop

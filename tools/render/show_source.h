@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "one_pin_filter.h"
+#include "push_output_pin.h"
 
 namespace molvane::render {
 
@@ -24,7 +25,6 @@ constexpr DWORD kShowStopTimeoutMilliseconds = 60000;
 
 class ShowSource final : public OnePinFilter {
  public:
-  class OutputPin;
   using Producer = std::function<HRESULT(ShowSource* source)>;
 
   // type: the frames' media type (copied; its lSampleSize is the bytes of a frame). One reference.
@@ -43,7 +43,8 @@ class ShowSource final : public OnePinFilter {
   static DWORD WINAPI Produce(void* source);
 
   Producer producer_;
-  OutputPin* pin_ = nullptr;
+  long frameBytes_ = 0;
+  PushOutputPin* pin_ = nullptr;
   HANDLE worker_ = nullptr;  // touched only by the graph's thread, in state changes
 };
 

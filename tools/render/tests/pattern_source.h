@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "one_pin_filter.h"
+#include "push_output_pin.h"
 
 namespace molvane::testing {
 
@@ -20,7 +21,6 @@ class PatternSource final : public render::OnePinFilter {
   PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFERENCE_TIME interval);
 
  private:
-  class OutputPin;
   ~PatternSource() override;
   IPin* Pin() override;
   HRESULT OnStop() override;
@@ -30,7 +30,7 @@ class PatternSource final : public render::OnePinFilter {
   std::vector<std::vector<std::uint8_t>> frames_;
   REFERENCE_TIME interval_;
   HANDLE worker_ = nullptr;  // touched only by the graph's thread, in state changes
-  OutputPin* pin_;
+  render::PushOutputPin* pin_;
 };
 
 }  // namespace molvane::testing
