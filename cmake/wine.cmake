@@ -17,3 +17,21 @@ add_custom_command(
   VERBATIM)
 add_custom_target(wineprefix ALL DEPENDS ${CMAKE_BINARY_DIR}/wineprefix.stamp)
 
+
+# A second prefix of this tree, cloned from the first, whose registry a test runner can
+# reset before every run (tools/wine-run-pristine.sh): wineprefix-NAME, built by the
+# target wineprefix_NAME, its path in the variable given.
+#   molvane_add_wine_prefix(NAME VARIABLE PURPOSE [ALL])
+function(molvane_add_wine_prefix name variable purpose)
+  set(prefix ${CMAKE_BINARY_DIR}/wineprefix-${name})
+  set(stamp ${CMAKE_BINARY_DIR}/wineprefix-${name}.stamp)
+  add_custom_command(
+    OUTPUT ${stamp}
+    COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-registry-prefix.sh ${MOLVANE_WINE_PREFIX} ${prefix} ${stamp}
+    DEPENDS ${CMAKE_BINARY_DIR}/wineprefix.stamp
+    COMMENT "Creating ${purpose}'s Wine prefix ${prefix}"
+    VERBATIM)
+  add_custom_target(wineprefix_${name} ${ARGN} DEPENDS ${stamp})
+  add_dependencies(wineprefix_${name} wineprefix)
+  set(${variable} ${prefix} PARENT_SCOPE)
+endfunction()
