@@ -151,59 +151,67 @@ ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision) {
 
 }  // namespace reference
 
-// The vector path ignores the table: the kernels compute its entries exactly.
+namespace {
+
+// The byte kernels of one precision: ScaleBytes and BlendBytes, or their smooth pair.
+struct PrecisionKernels {
+  void (*scale)(const vector::Kernels&, const std::uint8_t* in, int weight, std::uint8_t* out,
+                std::size_t length);
+  void (*blend)(const vector::Kernels&, const std::uint8_t* to, const std::uint8_t* from, int weight,
+                std::uint8_t* out, std::size_t length);
+  int fullWeight;  // the weight that shows an image whole
+};
+
+constexpr PrecisionKernels kPercentKernels = {vector::ScaleBytes, vector::BlendBytes, 100};
+constexpr PrecisionKernels kSmoothKernels = {vector::SmoothScaleBytes, vector::SmoothBlendBytes,
+                                             kSmoothWeightSteps};
+
 // An absent image is zero bytes: its term of a dissolve drops out.
-void ComposeFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out,
-                             std::size_t begin, std::size_t end) {
-  const FadeStep step = FadeStepAt(Percent(progress), images);
+void DissolveRange(const PrecisionKernels& precision, const FrameImages& images, int weight,
+                   std::uint8_t* out, std::size_t begin, std::size_t end) {
+  const vector::Kernels& kernels = vector::SelectedKernels();
+  const std::size_t length = end - begin;
+  if (images.from && images.to) {
+    precision.blend(kernels, images.to + begin, images.from + begin, weight, out + begin, length);
+  } else if (images.to) {
+    precision.scale(kernels, images.to + begin, weight, out + begin, length);
+  } else if (images.from) {
+    precision.scale(kernels, images.from + begin, precision.fullWeight - weight, out + begin, length);
+  } else {
+    std::memset(out + begin, 0, length);
+  }
+}
+
+void FadeRange(const PrecisionKernels& precision, const FadeStep& step, std::uint8_t* out, std::size_t begin,
+               std::size_t end) {
   if (step.image) {
-    vector::ScaleBytes(vector::SelectedKernels(), step.image + begin, step.row, out + begin, end - begin);
+    precision.scale(vector::SelectedKernels(), step.image + begin, step.row, out + begin, end - begin);
   } else {
     std::memset(out + begin, 0, end - begin);
   }
+}
+
+}  // namespace
+
+// The vector path ignores the table: the kernels compute its entries exactly.
+void ComposeFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out,
+                             std::size_t begin, std::size_t end) {
+  FadeRange(kPercentKernels, FadeStepAt(Percent(progress), images), out, begin, end);
 }
 
 void ComposeCrossDissolve(const BlendTable&, const FrameImages& images, double progress, std::uint8_t* out,
                           std::size_t begin, std::size_t end) {
-  const vector::Kernels& kernels = vector::SelectedKernels();
-  const int percent = Percent(progress);
-  const std::size_t length = end - begin;
-  if (images.from && images.to) {
-    vector::BlendBytes(kernels, images.to + begin, images.from + begin, percent, out + begin, length);
-  } else if (images.to) {
-    vector::ScaleBytes(kernels, images.to + begin, percent, out + begin, length);
-  } else if (images.from) {
-    vector::ScaleBytes(kernels, images.from + begin, 100 - percent, out + begin, length);
-  } else {
-    std::memset(out + begin, 0, length);
-  }
+  DissolveRange(kPercentKernels, images, Percent(progress), out, begin, end);
 }
 
 void ComposeSmoothFadeThroughBlack(const BlendTable&, const FrameImages& images, double progress,
                                    std::uint8_t* out, std::size_t begin, std::size_t end) {
-  const FadeStep step = SmoothFadeStepAt(SmoothWeight(progress), images);
-  if (step.image) {
-    vector::SmoothScaleBytes(vector::SelectedKernels(), step.image + begin, step.row, out + begin,
-                             end - begin);
-  } else {
-    std::memset(out + begin, 0, end - begin);
-  }
+  FadeRange(kSmoothKernels, SmoothFadeStepAt(SmoothWeight(progress), images), out, begin, end);
 }
 
 void ComposeSmoothCrossDissolve(const BlendTable&, const FrameImages& images, double progress,
                                 std::uint8_t* out, std::size_t begin, std::size_t end) {
-  const vector::Kernels& kernels = vector::SelectedKernels();
-  const int weight = SmoothWeight(progress);
-  const std::size_t length = end - begin;
-  if (images.from && images.to) {
-    vector::SmoothBlendBytes(kernels, images.to + begin, images.from + begin, weight, out + begin, length);
-  } else if (images.to) {
-    vector::SmoothScaleBytes(kernels, images.to + begin, weight, out + begin, length);
-  } else if (images.from) {
-    vector::SmoothScaleBytes(kernels, images.from + begin, kSmoothWeightSteps - weight, out + begin, length);
-  } else {
-    std::memset(out + begin, 0, length);
-  }
+  DissolveRange(kSmoothKernels, images, SmoothWeight(progress), out, begin, end);
 }
 
 ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision) {
