@@ -23,39 +23,74 @@ std::wstring ToolPath() {
 }  // namespace
 
 RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) {
-  RunResult run;
-  const std::wstring log = folder.File(L"tool-output.txt");
+  return StartedTool(arguments, folder, L"tool-output.txt").Wait();
+}
+
+StartedTool::StartedTool(const std::wstring& arguments, const TemporaryFolder& folder,
+                         const std::wstring& log)
+    : command_(L"\"" + ToolPath() + L"\" " + arguments), log_(folder.File(log)) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE output =
-      CreateFileW(log.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+      CreateFileW(log_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdOutput = output;
   startup.hStdError = output;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  std::wstring command = L"\"" + ToolPath() + L"\" " + arguments;
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                      &process)) {
-    CloseHandle(output);
-    ADD_FAILURE() << "cannot start " << Utf8(command);
+  if (CreateProcessW(nullptr, command_.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                     &process)) {
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+  } else {
+    ADD_FAILURE() << "cannot start " << Utf8(command_);
+  }
+  CloseHandle(output);
+}
+
+StartedTool::~StartedTool() {
+  if (process_ == nullptr) return;
+  Kill();
+  CloseHandle(process_);
+}
+
+bool StartedTool::Running() const {
+  return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
+void StartedTool::Kill() {
+  if (!Running()) return;
+  TerminateProcess(process_, 99);
+  WaitForSingleObject(process_, kRunTimeoutMilliseconds);
+}
+
+RunResult StartedTool::Wait() {
+  RunResult run;
+  if (process_ == nullptr) {
     run.exitCode = ~0u;
     return run;
   }
-  if (WaitForSingleObject(process.hProcess, kRunTimeoutMilliseconds) != WAIT_OBJECT_0) {
-    TerminateProcess(process.hProcess, 99);
-    ADD_FAILURE() << "the tool did not finish: " << Utf8(command);
+  if (WaitForSingleObject(process_, kRunTimeoutMilliseconds) != WAIT_OBJECT_0) {
+    Kill();
+    ADD_FAILURE() << "the tool did not finish: " << Utf8(command_);
   }
-  GetExitCodeProcess(process.hProcess, &run.exitCode);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  CloseHandle(output);
+  GetExitCodeProcess(process_, &run.exitCode);
   std::vector<std::uint8_t> bytes;
-  ReadWholeFile(Utf8(log), &bytes);
+  ReadWholeFile(Utf8(log_), &bytes);
   run.output.assign(bytes.begin(), bytes.end());
-  DeleteFileW(log.c_str());
+  DeleteFileW(log_.c_str());
   return run;
+}
+
+std::vector<std::wstring> TemporariesIn(const std::wstring& folder) {
+  std::vector<std::wstring> temporaries;
+  const std::wstring suffix = L".partial";
+  for (const std::wstring& name : TemporaryFolder::ListOf(folder)) {
+    if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+      temporaries.push_back(name);
+  }
+  return temporaries;
 }
 
 ::testing::AssertionResult ReadAvi(const std::wstring& path, AviFile* file) {

@@ -28,6 +28,30 @@ struct RunResult {
 // Runs molvane-render with the arguments, its output captured in a file of the folder.
 RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder);
 
+// A run of molvane-render started and not waited for (several may run at once), its
+// output captured in the file log of the folder. Ended, if still running, when destroyed.
+class StartedTool {
+ public:
+  StartedTool(const std::wstring& arguments, const TemporaryFolder& folder, const std::wstring& log);
+  ~StartedTool();
+  StartedTool(const StartedTool&) = delete;
+  StartedTool& operator=(const StartedTool&) = delete;
+
+  bool Running() const;
+  // Waits for the end (failing the test after kRunTimeoutMilliseconds).
+  RunResult Wait();
+  // Ends the process at once, as kill -9 does: none of the tool's own clean-up runs.
+  void Kill();
+
+ private:
+  std::wstring command_;
+  std::wstring log_;
+  HANDLE process_ = nullptr;
+};
+
+// The temporaries (names ending ".partial") in a folder.
+std::vector<std::wstring> TemporariesIn(const std::wstring& folder);
+
 ::testing::AssertionResult ReadAvi(const std::wstring& path, AviFile* file);
 
 std::wstring Quoted(const std::wstring& path);
