@@ -1,7 +1,5 @@
 #include "outputs.h"
 
-#include <algorithm>
-
 #include "png_writer.h"
 #include "text.h"
 
@@ -79,21 +77,11 @@ HRESULT CheckDistinct(const RenderOptions& options, const std::vector<std::wstri
   return S_OK;
 }
 
-// The frame files (frame-*.png) already in a folder.
-std::vector<std::wstring> FrameFilesIn(const std::wstring& folder) {
-  std::vector<std::wstring> names;
-  const std::wstring pattern = RenderOutputs::FramePath(folder, 0);
-  const std::wstring prefix = pattern.substr(0, pattern.size() - std::wstring(L"0000.png").size());
-  WIN32_FIND_DATAW found;
-  HANDLE search = FindFirstFileW((prefix + L"*.png").c_str(), &found);
-  if (search == INVALID_HANDLE_VALUE) return names;
-  do {
-    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
-      names.push_back(prefix.substr(0, prefix.size() - 6) + found.cFileName);
-  } while (FindNextFileW(search, &found));
-  FindClose(search);
-  std::sort(names.begin(), names.end());
-  return names;
+constexpr wchar_t kFramePattern[] = L"frame-*.png";
+
+std::string AlreadyHoldsFrames(const std::wstring& folder, std::size_t count) {
+  return "the frames folder '" + Utf8(folder) + "' already holds frame files (" + std::to_string(count) +
+         "): add --overwrite to replace them";
 }
 
 }  // namespace
@@ -119,21 +107,12 @@ RenderOutputs::~RenderOutputs() {
     aviSink_->Stream().Close();  // before the pending file deletes it
     aviSink_->Release();
   }
-  frameFiles_.clear();
-  if (createdFramesFolder_ && !committed_) RemoveDirectoryW(options_.framesDirectory.c_str());
 }
 
 std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
   std::wstring number = std::to_wstring(index);
   if (number.size() < 4) number.insert(0, 4 - number.size(), L'0');
-  // The separator the user wrote: under Wine a Linux path keeps its slashes. Trailing
-  // separators fold into one ("fr//" gives "fr/frame-0000.png").
-  std::size_t end = folder.size();
-  while (end > 0 && (folder[end - 1] == L'\\' || folder[end - 1] == L'/')) --end;
-  if (end < folder.size()) return folder.substr(0, end + 1) + L"frame-" + number + L".png";
-  const wchar_t separator =
-      folder.find(L'\\') == std::wstring::npos && folder.find(L'/') != std::wstring::npos ? L'/' : L'\\';
-  return folder + separator + L"frame-" + number + L".png";
+  return JoinPath(folder, L"frame-" + number + L".png");
 }
 
 HRESULT RenderOutputs::Open(std::string* error) {
@@ -147,6 +126,8 @@ HRESULT RenderOutputs::Open(std::string* error) {
       return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
   }
+  if (!options_.framesDirectory.empty())
+    frames_ = std::make_unique<PendingFolder>(options_.framesDirectory, kFramePattern);
   if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
     result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, kLargestAviBytes);
@@ -169,27 +150,16 @@ HRESULT RenderOutputs::Open(std::string* error) {
       return result;
     }
   }
-  if (!options_.framesDirectory.empty()) {
-    const wchar_t* folder = options_.framesDirectory.c_str();
-    if (CreateDirectoryW(folder, nullptr)) {
-      createdFramesFolder_ = true;
-    } else if (GetLastError() != ERROR_ALREADY_EXISTS ||
-               (GetFileAttributesW(folder) & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-      result = GetLastError() == ERROR_ALREADY_EXISTS ? HRESULT_FROM_WIN32(ERROR_DIRECTORY)
-                                                      : HRESULT_FROM_WIN32(GetLastError());
-      *error = "cannot use '" + Utf8(options_.framesDirectory) +
-               "' as the frames folder: " + DescribeResult(result);
-      return result;
-    }
-    staleFrames_ = FrameFilesIn(options_.framesDirectory);
-    if (!staleFrames_.empty() && !options_.overwrite) {
-      *error = "the frames folder '" + Utf8(options_.framesDirectory) + "' already holds frame files (" +
-               std::to_string(staleFrames_.size()) + "): add --overwrite to replace them";
+  if (frames_) {
+    const std::size_t held = MatchingFiles(options_.framesDirectory, kFramePattern).size();
+    if (held != 0 && !options_.overwrite) {
+      *error = AlreadyHoldsFrames(options_.framesDirectory, held);
       return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
     }
-    PendingFile probe(FramePath(options_.framesDirectory, 0));
-    if (FAILED(result = Probe(probe.TemporaryPath()))) {
-      *error = CannotWrite(options_.framesDirectory, result);
+    if (FAILED(result = frames_->Create())) {
+      *error = frames_->IntoExistingFolder() ? CannotWrite(options_.framesDirectory, result)
+                                             : "cannot use '" + Utf8(options_.framesDirectory) +
+                                                   "' as the frames folder: " + DescribeResult(result);
       return result;
     }
   }
@@ -207,9 +177,9 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
     if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_.data(), jpeg_.size());
     if (FAILED(result)) return result;
   }
-  if (options_.framesDirectory.empty()) return S_OK;
-  frameFiles_.push_back(std::make_unique<PendingFile>(FramePath(options_.framesDirectory, index)));
-  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame, ShapeOf(options_)));
+  if (!frames_) return S_OK;
+  return WritePng(factory_, FramePath(frames_->TemporaryPath(), index),
+                  BitmapFromFrame(frame, ShapeOf(options_)));
 }
 
 HRESULT RenderOutputs::Commit(std::string* error) {
@@ -228,28 +198,29 @@ HRESULT RenderOutputs::Commit(std::string* error) {
     *error = CannotWrite(options_.sheetPath, result);
     return result;
   }
-  std::vector<PendingFile*> files;
-  if (avi_) files.push_back(avi_.get());
-  if (sheetFile_) files.push_back(sheetFile_.get());
-  for (const std::unique_ptr<PendingFile>& file : frameFiles_) files.push_back(file.get());
-  for (PendingFile* file : files) {
-    if (FAILED(result = file->Commit())) {
+  // The frames first: another run may have filled their folder meanwhile, and they can
+  // be taken back if a file after them cannot be put in place.
+  CommitLock lock;
+  if (FAILED(result = lock.Result())) {
+    *error = "another molvane-render is putting its outputs in place: " + DescribeResult(result);
+    return result;
+  }
+  if (frames_) {
+    std::size_t held = 0;
+    if (FAILED(result = frames_->Commit(options_.overwrite, &held))) {
+      *error = held != 0 ? AlreadyHoldsFrames(options_.framesDirectory, held)
+                         : CannotWrite(options_.framesDirectory, result);
+      return result;
+    }
+  }
+  for (PendingFile* file : {avi_.get(), sheetFile_.get()}) {
+    if (file != nullptr && FAILED(result = file->Commit())) {
+      if (frames_) frames_->Undo();
       *error = CannotWrite(file->FinalPath(), result);
       return result;
     }
   }
-  // Frame files of an earlier run that this one did not replace.
-  for (const std::wstring& stale : staleFrames_) {
-    const bool replaced = std::any_of(frameFiles_.begin(), frameFiles_.end(), [&stale](const auto& file) {
-      return lstrcmpiW(file->FinalPath().c_str(), stale.c_str()) == 0;
-    });
-    if (!replaced && !DeleteFileW(stale.c_str())) {
-      result = HRESULT_FROM_WIN32(GetLastError());
-      *error = "cannot remove the earlier frame '" + Utf8(stale) + "': " + DescribeResult(result);
-      return result;
-    }
-  }
-  committed_ = true;
+  if (frames_) frames_->Finish();
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // The files a render produces: the .avi (through the file sink), one PNG a frame, and
-// the contact sheet. Every file is written under a temporary name and moved into
-// place by Commit; without a Commit, nothing of the run is left behind.
+// the contact sheet. Every file is written under a temporary name, the frames into a
+// temporary folder, and Commit puts them in place; without a Commit, nothing of the run
+// is left behind.
 #pragma once
 
 #include <wincodec.h>
@@ -44,8 +45,8 @@ class RenderOutputs {
   // The pictures no output may overwrite (by default FROM and TO), for a slideshow's many.
   void SetInputs(std::vector<std::wstring> inputs) { inputs_ = std::move(inputs); }
 
-  // Creates every output's file (or folder) now, so an unwritable one fails before the run;
-  // refuses an output that names an input or another output, and a frames folder that
+  // Creates every output's temporary file (or folder) now, so an unwritable one fails
+  // before the run; refuses an output that names an input or another output, and a frames folder that
   // holds frame files already unless --overwrite.
   HRESULT Open(std::string* error);
 
@@ -57,7 +58,9 @@ class RenderOutputs {
   // Takes one frame on the streaming thread.
   HRESULT TakeFrame(int index, long long mediaStart, const std::uint8_t* frame);
 
-  // After a successful run: writes the sheet, closes the .avi, moves everything into place.
+  // After a successful run: writes the sheet, closes the .avi, puts everything in place,
+  // after any other run's commit. A frames folder that another run filled meanwhile is
+  // refused as at Open.
   HRESULT Commit(std::string* error);
 
   // "frame-0007.png" inside the frames folder (no second separator after one the user wrote).
@@ -72,11 +75,8 @@ class RenderOutputs {
   std::vector<std::uint8_t> jpeg_;  // the frame being encoded, on the streaming thread
   std::unique_ptr<PendingFile> sheetFile_;
   std::unique_ptr<ContactSheet> sheet_;
-  std::vector<std::unique_ptr<PendingFile>> frameFiles_;
-  std::vector<std::wstring> staleFrames_;  // frame files of an earlier run, removed by Commit
+  std::unique_ptr<PendingFolder> frames_;
   std::vector<std::wstring> inputs_;
-  bool createdFramesFolder_ = false;
-  bool committed_ = false;
 };
 
 }  // namespace molvane::render

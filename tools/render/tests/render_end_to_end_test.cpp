@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "avi_reader.h"
@@ -30,6 +31,11 @@ class RenderTool : public ComTest {
     ASSERT_EQ(EncodePicture(toPath_, GUID_ContainerFormatPng, Picture(1)), S_OK);
   }
   std::wstring Pictures() const { return Quoted(fromPath_) + L" " + Quoted(toPath_); }
+  static std::wstring RenderedFrame(const std::wstring& folder, int index) {
+    wchar_t name[32];
+    swprintf(name, 32, L"/frame-%04d.png", index);
+    return folder + name;
+  }
 
   TemporaryFolder folder_;
   std::wstring fromPath_, toPath_;
@@ -304,11 +310,69 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
     EXPECT_NE(run.output.find(entry.message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
     EXPECT_FALSE(FileExists(avi));
-    EXPECT_FALSE(FileExists(avi + L".partial"));
+    EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
   }
   Bitmap from;
   ASSERT_EQ(DecodePicture(fromPath_, &from), S_OK) << "the input is left as it was";
   EXPECT_EQ(from.pixels, Picture(0).pixels);
+}
+
+// Two runs into one --frames folder at once, with and without --overwrite: the folder
+// ends holding every frame of one run that succeeded and nothing of the other; a run
+// that fails says why in one line and leaves nothing.
+TEST_F(RenderTool, TwoRunsIntoOneFramesFolderNeverMix) {
+  constexpr int kFrames = 51;  // --duration 2 at 0.04 s
+  const std::wstring otherFrom = folder_.File(L"other-from.png"), otherTo = folder_.File(L"other-to.png");
+  ASSERT_EQ(EncodePicture(otherFrom, GUID_ContainerFormatPng, Picture(2)), S_OK);
+  ASSERT_EQ(EncodePicture(otherTo, GUID_ContainerFormatPng, Picture(3)), S_OK);
+  const std::wstring pictures[2] = {Pictures(), Quoted(otherFrom) + L" " + Quoted(otherTo)};
+  std::vector<std::vector<std::uint8_t>> expected[2];
+  for (int run = 0; run < 2; ++run) {
+    const std::vector<std::uint8_t> from = BottomUp(Picture(2 * run)), to = BottomUp(Picture(2 * run + 1));
+    for (int n = 0; n < kFrames; ++n)
+      expected[run].push_back(Expected(1, from, to, (n + 1) * 400000LL, 20000000));
+  }
+  for (int round = 0; round < 6; ++round) {
+    const bool overwrite = round % 2 == 1;
+    SCOPED_TRACE("round " + std::to_string(round) + (overwrite ? " with --overwrite" : ""));
+    const std::wstring frames = Slashed(folder_.File(L"frames-" + std::to_wstring(round)));
+    RunResult results[2];
+    {
+      std::unique_ptr<StartedTool> runs[2];
+      for (int run = 0; run < 2; ++run) {
+        runs[run] = std::make_unique<StartedTool>(pictures[run] + L" --percent-steps --duration 2 --frames " +
+                                                      Quoted(frames) + (overwrite ? L" --overwrite" : L""),
+                                                  folder_, L"run-" + std::to_wstring(run) + L".txt");
+      }
+      for (int run = 0; run < 2; ++run) results[run] = runs[run]->Wait();
+    }
+    std::vector<std::wstring> names = TemporaryFolder::ListOf(frames);
+    ASSERT_EQ(names.size(), std::size_t(kFrames)) << "only frames, and all of them";
+    int matching[2] = {0, 0};
+    for (int n = 0; n < kFrames; ++n) {
+      Bitmap decoded;
+      ASSERT_EQ(DecodePicture(RenderedFrame(frames, n), &decoded), S_OK) << n;
+      for (int run = 0; run < 2; ++run) matching[run] += BottomUp(decoded) == expected[run][n];
+    }
+    const int holder = matching[0] == kFrames ? 0 : matching[1] == kFrames ? 1 : -1;
+    ASSERT_NE(holder, -1) << "frames of both runs: " << matching[0] << " and " << matching[1];
+    EXPECT_EQ(results[holder].exitCode, 0u) << results[holder].output;
+    for (const RunResult& result : results) {
+      if (result.exitCode == 0) continue;
+      EXPECT_FALSE(overwrite) << result.output;
+      EXPECT_EQ(result.exitCode, 1u);
+      EXPECT_EQ(result.output.find("molvane-render: the frames folder '" + Utf8(frames) +
+                                   "' already holds frame files (" + std::to_string(kFrames) +
+                                   "): add --overwrite to replace them"),
+                0u)
+          << result.output;
+      EXPECT_EQ(result.output.find('\n'), result.output.size() - 1) << "one line: " << result.output;
+    }
+    if (!overwrite) {
+      EXPECT_NE(results[0].exitCode == 0, results[1].exitCode == 0) << "one run succeeds";
+    }
+    EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
+  }
 }
 
 TEST_F(RenderTool, TheSummaryCountsInWords) {

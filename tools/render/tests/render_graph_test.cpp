@@ -10,6 +10,8 @@
 #include "graph_report.h"
 #include "outputs.h"
 #include "pattern_source.h"
+#include "pending_file.h"
+#include "png_writer.h"
 #include "test_files.h"
 #include "text.h"
 
@@ -28,12 +30,12 @@ using molvane::testing::Wic;
 constexpr REFERENCE_TIME kInterval = 400000;  // 40 ms
 constexpr int kFrames = 5;
 
-std::vector<Frame> Pattern(int count) {
+std::vector<Frame> Pattern(int count, int seed = 0) {
   std::vector<Frame> frames;
   for (int index = 0; index < count; ++index) {
     Frame frame(kFrameBytes);
     for (std::size_t byte = 0; byte < kFrameBytes; ++byte) {
-      frame[byte] = static_cast<std::uint8_t>(byte * 7 + index * 31);
+      frame[byte] = static_cast<std::uint8_t>(byte * 7 + index * 31 + seed * 101);
     }
     frames.push_back(frame);
   }
@@ -223,6 +225,100 @@ TEST_F(RenderGraphRun, AFramesFolderWithFramesNeedsOverwrite) {
   for (int index = 0; index < kFrames; ++index)
     EXPECT_TRUE(FileExists(RenderOutputs::FramePath(folder, index)));
   EXPECT_FALSE(FileExists(RenderOutputs::FramePath(folder, 9))) << "the earlier run's last frame is gone";
+}
+
+// Whether a frames folder holds exactly these frames, as PNGs.
+::testing::AssertionResult HoldsFrames(const std::wstring& folder, const std::vector<Frame>& frames) {
+  const std::vector<std::wstring> names = TemporaryFolder::ListOf(folder);
+  if (names.size() != frames.size())
+    return ::testing::AssertionFailure() << names.size() << " files, not " << frames.size();
+  for (std::size_t index = 0; index < frames.size(); ++index) {
+    Bitmap decoded;
+    const std::wstring path = RenderOutputs::FramePath(folder, static_cast<int>(index));
+    if (DecodePicture(path, &decoded) != S_OK) return ::testing::AssertionFailure() << "no " << Utf8(path);
+    if (FrameFromBitmap(decoded) != frames[index])
+      return ::testing::AssertionFailure() << "another frame " << index;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Two runs writing into one frames folder at once, their frames in turn: each commit puts
+// its own run's frames in place, whole, or (a folder the other filled, without
+// --overwrite) nothing.
+TEST_F(RenderGraphRun, TwoRunsIntoOneFramesFolderNeverMix) {
+  const std::vector<Frame> frames[2] = {Pattern(kFrames), Pattern(kFrames, 1)};
+  for (const bool overwrite : {false, true}) {
+    SCOPED_TRACE(overwrite ? "with --overwrite" : "without --overwrite");
+    RenderOptions options;
+    options.framesDirectory = folder_.File(overwrite ? L"replaced" : L"kept");
+    options.overwrite = overwrite;
+    RenderOutputs first(factory_.Get(), options, kFrames), second(factory_.Get(), options, kFrames);
+    ASSERT_EQ(first.Open(&error_), S_OK) << error_;
+    ASSERT_EQ(second.Open(&error_), S_OK) << error_;
+    for (int index = 0; index < kFrames; ++index) {
+      ASSERT_EQ(first.TakeFrame(index, index * kInterval, frames[0][index].data()), S_OK);
+      ASSERT_EQ(second.TakeFrame(index, index * kInterval, frames[1][index].data()), S_OK);
+    }
+    ASSERT_EQ(first.Commit(&error_), S_OK) << error_;
+    EXPECT_TRUE(HoldsFrames(options.framesDirectory, frames[0]));
+    error_.clear();
+    const HRESULT result = second.Commit(&error_);
+    if (overwrite) {
+      EXPECT_EQ(result, S_OK) << error_;
+      EXPECT_TRUE(HoldsFrames(options.framesDirectory, frames[1]));
+    } else {
+      EXPECT_EQ(result, HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
+      EXPECT_EQ(error_, "the frames folder '" + Utf8(options.framesDirectory) +
+                            "' already holds frame files (5): add --overwrite to replace them");
+      EXPECT_TRUE(HoldsFrames(options.framesDirectory, frames[0]));
+    }
+  }
+  EXPECT_EQ(folder_.List(), (std::vector<std::wstring>{L"kept", L"replaced"})) << "no temporary left";
+}
+
+// A commit that cannot put one file in place (an earlier frame or video a viewer holds
+// open) takes back everything it moved: the earlier outputs stay as they were.
+TEST_F(RenderGraphRun, ACommitThatFailsLeavesEveryOutputAsItWas) {
+  const std::wstring folder = folder_.File(L"frames"), avi = folder_.File(L"transition.avi");
+  ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+  constexpr int kEarlierFrames = 10;
+  for (int index = 0; index < kEarlierFrames; ++index) {
+    ASSERT_EQ(molvane::testing::EncodePicture(RenderOutputs::FramePath(folder, index),
+                                              GUID_ContainerFormatPng, Bitmap(2, 2)),
+              S_OK);
+  }
+  const std::vector<std::uint8_t> earlierVideo = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+  ASSERT_EQ(WriteWholeFile(avi, earlierVideo), S_OK);
+  const std::vector<std::wstring> earlierFrames = TemporaryFolder::ListOf(folder);
+  for (const std::wstring& held : {RenderOutputs::FramePath(folder, 3), avi}) {
+    SCOPED_TRACE(Utf8(held));
+    RenderOptions options;
+    options.framesDirectory = folder;
+    options.outPath = avi;
+    options.codec = VideoCodec::Uncompressed;
+    options.overwrite = true;
+    HANDLE file = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    error_.clear();
+    const HRESULT result = Render(options, true);
+    CloseHandle(file);
+    EXPECT_TRUE(FAILED(result));
+    EXPECT_EQ(framesSeen_, kFrames) << "the run itself succeeded";
+    EXPECT_NE(error_.find("cannot write '" + Utf8(held == avi ? avi : folder) + "'"), std::string::npos)
+        << error_;
+    EXPECT_EQ(TemporaryFolder::ListOf(folder), earlierFrames);
+    for (int index = 0; index < kEarlierFrames; ++index) {
+      Bitmap decoded;
+      ASSERT_EQ(DecodePicture(RenderOutputs::FramePath(folder, index), &decoded), S_OK) << index;
+      EXPECT_EQ(decoded.width, 2) << "the earlier frame " << index;
+    }
+    std::vector<std::uint8_t> video;
+    ASSERT_TRUE(molvane::testing::ReadWholeFile(Utf8(avi), &video));
+    EXPECT_EQ(video, earlierVideo);
+    EXPECT_EQ(folder_.List(), (std::vector<std::wstring>{L"frames", L"transition.avi"}))
+        << "no temporary left";
+  }
 }
 
 TEST(FramePath, OneSeparatorAsTheUserWroteIt) {

@@ -241,9 +241,8 @@ TEST_F(Slideshow, AnUnreadablePictureStopsTheShowBeforeAnythingIsWritten) {
     EXPECT_EQ(run.output.find("molvane-render: "), 0u) << run.output;
     EXPECT_NE(run.output.find(entry.message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
-    for (const std::wstring& output : {avi, avi + L".partial", sheet, sheet + L".partial", frames}) {
-      EXPECT_FALSE(FileExists(output)) << Utf8(output);
-    }
+    for (const std::wstring& output : {avi, sheet, frames}) EXPECT_FALSE(FileExists(output)) << Utf8(output);
+    EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
   }
 }
 
