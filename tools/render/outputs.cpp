@@ -126,8 +126,14 @@ HRESULT RenderOutputs::Open(std::string* error) {
       return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
   }
-  if (!options_.framesDirectory.empty())
+  // What runs that were killed left where this one writes.
+  for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
+    if (!path->empty()) RemoveStalePartials(FolderPrefix(*path));
+  }
+  if (!options_.framesDirectory.empty()) {
     frames_ = std::make_unique<PendingFolder>(options_.framesDirectory, kFramePattern);
+    frames_->RemoveStale();
+  }
   if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
     result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, kLargestAviBytes);

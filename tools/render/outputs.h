@@ -46,7 +46,8 @@ class RenderOutputs {
   void SetInputs(std::vector<std::wstring> inputs) { inputs_ = std::move(inputs); }
 
   // Creates every output's temporary file (or folder) now, so an unwritable one fails
-  // before the run; refuses an output that names an input or another output, and a frames folder that
+  // before the run, after removing those an earlier run that was killed left there;
+  // refuses an output that names an input or another output, and a frames folder that
   // holds frame files already unless --overwrite.
   HRESULT Open(std::string* error);
 

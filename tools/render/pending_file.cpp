@@ -35,6 +35,51 @@ std::wstring InBase(ULONGLONG value, unsigned base) {
   return digits;
 }
 
+// Reads the digits of a base from text[*position] up to the character `end`; false on
+// anything else, no digit, or a value past 64 bits.
+bool ReadNumber(const std::wstring& text, std::size_t* position, unsigned base, wchar_t end,
+                ULONGLONG* value) {
+  *value = 0;
+  const std::size_t first = *position;
+  for (; *position < text.size() && text[*position] != end; ++*position) {
+    const wchar_t* digit = std::find(kDigits, kDigits + base, text[*position]);
+    if (digit == kDigits + base || *value > (~0ULL - (digit - kDigits)) / base) return false;
+    *value = *value * base + ULONGLONG(digit - kDigits);
+  }
+  return *position > first && *position < text.size();
+}
+
+// The writer a temporary name names, or false when the name is not one of ours.
+bool ParsePartialName(const std::wstring& name, DWORD* processId, ULONGLONG* creationTime) {
+  const std::wstring prefix = kPartialPrefix, suffix = kPartialSuffix;
+  if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+      name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+    return false;
+  const std::wstring middle = name.substr(prefix.size(), name.size() - prefix.size() - suffix.size()) + L".";
+  std::size_t position = 0;
+  ULONGLONG id = 0, serial = 0;
+  if (!ReadNumber(middle, &position, 16, L'-', &id) || id > MAXDWORD) return false;
+  ++position;
+  if (!ReadNumber(middle, &position, 36, L'-', creationTime)) return false;
+  ++position;
+  if (!ReadNumber(middle, &position, 10, L'.', &serial) || position + 1 != middle.size()) return false;
+  *processId = static_cast<DWORD>(id);
+  return true;
+}
+
+// Whether the process that wrote a temporary may still run. Asked of the system, and
+// answered yes whenever it cannot tell: a live writer's files must never go.
+bool WriterRuns(DWORD processId, ULONGLONG creationTime) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, processId);
+  if (process == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;  // no such process
+  // Ended (its object outlives it while handles to it remain), or the id now another's.
+  bool runs = WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+  const ULONGLONG created = CreationTimeOf(process);
+  if (runs && created != 0) runs = created == creationTime;
+  CloseHandle(process);
+  return runs;
+}
+
 // Deletes the files (not the folders) directly inside a folder.
 void DeleteFilesIn(const std::wstring& folder) {
   for (const std::wstring& file : MatchingFiles(folder, L"*")) DeleteFileW(file.c_str());
@@ -96,6 +141,25 @@ std::vector<std::wstring> MatchingFiles(const std::wstring& folder, const std::w
   return paths;
 }
 
+void RemoveStalePartials(const std::wstring& folderPrefix) {
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folderPrefix + kPartialPrefix + L"*" + kPartialSuffix).c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    DWORD processId = 0;
+    ULONGLONG creationTime = 0;
+    if (!ParsePartialName(found.cFileName, &processId, &creationTime) || WriterRuns(processId, creationTime))
+      continue;
+    const std::wstring path = folderPrefix + found.cFileName;
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      RemoveFolder(path);  // holds only its writer's files; a folder inside it keeps it
+    } else {
+      DeleteFileW(path.c_str());
+    }
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+}
+
 CommitLock::CommitLock() : mutex_(CreateMutexW(nullptr, FALSE, kCommitMutexName)) {
   if (mutex_ == nullptr) {
     result_ = LastError();
@@ -141,6 +205,11 @@ PendingFolder::~PendingFolder() {
   // their folder goes only once empty (all moved back).
   if (!finished_ && !temporaryPath_.empty()) RemoveFolder(temporaryPath_);
   if (!replacedPath_.empty()) RemoveDirectoryW(replacedPath_.c_str());
+}
+
+void PendingFolder::RemoveStale() const {
+  RemoveStalePartials(FolderPrefix(finalPath_));
+  if (IsFolder(finalPath_)) RemoveStalePartials(JoinPath(finalPath_, L""));
 }
 
 HRESULT PendingFolder::Create() {

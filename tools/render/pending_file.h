@@ -6,7 +6,8 @@
 // output name: "molvane-<process id>-<creation time>-<serial>.partial", the writer's
 // process id in hexadecimal, its creation time (100 ns units) in base 36 and a serial
 // number within the run. Two runs never share one, and the name tells a later run whether
-// its writer still runs: a process id alone may be reused, the pair may not.
+// its writer still runs: a process id alone may be reused, the pair may not. A run that
+// was killed leaves its temporaries behind; the next run into that folder removes them.
 #pragma once
 
 #include <windows.h>
@@ -33,6 +34,10 @@ std::wstring JoinPath(const std::wstring& folder, const std::wstring& name);
 std::wstring FolderPrefix(const std::wstring& path);
 // The files (not folders) matching a wildcard such as "frame-*.png" in folder, sorted.
 std::vector<std::wstring> MatchingFiles(const std::wstring& folder, const std::wstring& pattern);
+
+// Removes the temporaries in the folder a FolderPrefix names whose writer no longer runs;
+// never one of a running writer, nor a file of any other name.
+void RemoveStalePartials(const std::wstring& folderPrefix);
 
 // Held while a run puts its outputs in place: the commits of all runs on the system
 // follow one another, so two runs writing the same outputs never mix them.
@@ -82,6 +87,8 @@ class PendingFolder {
   PendingFolder(const PendingFolder&) = delete;
   PendingFolder& operator=(const PendingFolder&) = delete;
 
+  // Removes the temporaries of writers that no longer run, beside the final folder and in it.
+  void RemoveStale() const;
   // Makes the temporary folder. HRESULT_FROM_WIN32(ERROR_DIRECTORY): the final path is a file.
   HRESULT Create();
   // Whether the final folder existed when Create looked.

@@ -375,6 +375,46 @@ TEST_F(RenderTool, TwoRunsIntoOneFramesFolderNeverMix) {
   }
 }
 
+// A run killed midway (as kill -9 does: none of its own clean-up runs) leaves its
+// temporaries; the next run writing into the same folder removes them, but a run never
+// removes those of a writer still running.
+TEST_F(RenderTool, AKilledRunsTemporariesGoWithTheNextRun) {
+  const std::wstring out = Slashed(folder_.File(L"out"));
+  ASSERT_TRUE(CreateDirectoryW(out.c_str(), nullptr));
+  const auto outputs = [&out](const std::wstring& name) {
+    return L" --out " + Quoted(out + L"/" + name + L".avi") + L" --sheet " +
+           Quoted(out + L"/" + name + L".png") + L" --frames " + Quoted(out + L"/" + name + L"-frames");
+  };
+  // The files in the folders of out: the frames being written.
+  const auto framesWritten = [&out] {
+    std::size_t files = 0;
+    for (const std::wstring& name : TemporaryFolder::ListOf(out))
+      files += TemporaryFolder::ListOf(out + L"/" + name).size();
+    return files;
+  };
+  StartedTool killed(Pictures() + outputs(L"killed") + L" --duration 100", folder_, L"killed.txt");
+  for (int wait = 0; wait < 600 && framesWritten() < 10 && killed.Running(); ++wait) Sleep(50);
+  ASSERT_TRUE(killed.Running());
+  ASSERT_GE(framesWritten(), 10u);
+  const std::vector<std::wstring> running = TemporaryFolder::ListOf(out);
+  ASSERT_FALSE(running.empty());
+
+  const RunResult beside = RunTool(Pictures() + outputs(L"beside") + L" --duration 0.2", folder_);
+  ASSERT_EQ(beside.exitCode, 0u) << beside.output;
+  ASSERT_TRUE(killed.Running());
+  for (const std::wstring& name : running) {
+    EXPECT_TRUE(FileExists(out + L"/" + name)) << "a running writer's " << Utf8(name);
+  }
+  killed.Kill();
+
+  const RunResult next = RunTool(Pictures() + outputs(L"next") + L" --duration 0.2", folder_);
+  ASSERT_EQ(next.exitCode, 0u) << next.output;
+  EXPECT_EQ(TemporaryFolder::ListOf(out),
+            (std::vector<std::wstring>{L"beside-frames", L"beside.avi", L"beside.png", L"next-frames",
+                                       L"next.avi", L"next.png"}));
+  EXPECT_EQ(TemporaryFolder::ListOf(out + L"/next-frames").size(), 6u);
+}
+
 TEST_F(RenderTool, TheSummaryCountsInWords) {
   const RunResult run = RunTool(L"--duration -0 --sheet " + Quoted(folder_.File(L"sheet.png")), folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;

@@ -321,6 +321,58 @@ TEST_F(RenderGraphRun, ACommitThatFailsLeavesEveryOutputAsItWas) {
   }
 }
 
+// The temporaries a writer that no longer runs left go, by the writer each names: one
+// that ended, and one whose process id another process has now. A running writer's stay,
+// and so do files of any other name.
+TEST(StalePartials, GoOnlyWithTheirWriter) {
+  const auto creationTime = [](HANDLE process) {
+    FILETIME created, exited, kernel, user;
+    EXPECT_TRUE(GetProcessTimes(process, &created, &exited, &kernel, &user));
+    return (ULONGLONG(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  };
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION ended = {};
+  wchar_t command[] = L"cmd.exe /c exit 0";
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &ended));
+  ASSERT_EQ(WaitForSingleObject(ended.hProcess, 30000), WAIT_OBJECT_0);
+  const ULONGLONG endedTime = creationTime(ended.hProcess);
+  CloseHandle(ended.hThread);
+  CloseHandle(ended.hProcess);
+  const DWORD self = GetCurrentProcessId();
+  const ULONGLONG selfTime = creationTime(GetCurrentProcess());
+
+  const struct {
+    std::wstring name;
+    bool folder, stays;
+  } cases[] = {
+      {PartialName(ended.dwProcessId, endedTime, 1), false, false},
+      {PartialName(ended.dwProcessId, endedTime, 2), true, false},
+      {PartialName(0x7ffffff0, endedTime, 1), false, false},  // no such process
+      {PartialName(self, selfTime + 1, 1), false, false},
+      {PartialName(self, selfTime, 1), false, true},
+      {PartialName(self, selfTime, 2), true, true},
+      {L"transition.avi.partial", false, true},
+      {L"molvane-notes.partial", false, true},
+      {L"molvane-1g-2-3.partial", false, true},
+      {L"molvane-12-34-5.partial.txt", false, true},
+  };
+  TemporaryFolder folder;
+  for (const auto& entry : cases) {
+    const std::wstring path = folder.File(entry.name);
+    if (entry.folder) {
+      ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+      ASSERT_EQ(WriteWholeFile(RenderOutputs::FramePath(path, 0), {1, 2, 3}), S_OK);
+    } else {
+      ASSERT_EQ(WriteWholeFile(path, {1, 2, 3}), S_OK);
+    }
+  }
+  RemoveStalePartials(folder.Path() + L"\\");
+  for (const auto& entry : cases)
+    EXPECT_EQ(FileExists(folder.File(entry.name)), entry.stays) << Utf8(entry.name);
+}
+
 TEST(FramePath, OneSeparatorAsTheUserWroteIt) {
   const struct {
     const wchar_t* folder;
