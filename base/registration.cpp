@@ -58,13 +58,17 @@ LONG SetString(HKEY key, const WCHAR* valueName, const WCHAR* text) {
   return RegSetValueExW(key, valueName, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes);
 }
 
-HRESULT RegisterClassKey(const CFactoryTemplate& factoryTemplate, const WCHAR* modulePath) {
+// Writes the class key, and says whether this call created it (rather than opened
+// one that was there), also when a later step fails.
+HRESULT RegisterClassKey(const CFactoryTemplate& factoryTemplate, const WCHAR* modulePath, bool* created) {
   WCHAR classKeyName[kClassKeyLength];
   GetClassKeyName(*factoryTemplate.m_ClsID, classKeyName);
 
   RegistryKey classKey;
+  DWORD disposition = 0;
   LONG error = RegCreateKeyExW(HKEY_CLASSES_ROOT, classKeyName, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                               KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, classKey.Put(), nullptr);
+                               KEY_SET_VALUE | KEY_CREATE_SUB_KEY, nullptr, classKey.Put(), &disposition);
+  *created = error == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY;
   if (error == ERROR_SUCCESS) error = SetString(classKey.Get(), nullptr, factoryTemplate.m_Name);
 
   RegistryKey serverKey;
@@ -170,8 +174,17 @@ struct FilterMapper {
   }
 };
 
+// Unregisters the filters of the first count templates (those with a setup record).
+void UnregisterFilters(FilterMapper& mapper, int count) {
+  for (int index = 0; index < count; ++index) {
+    const AMOVIESETUP_FILTER* filter = g_Templates[index].m_pAMovieSetup_Filter;
+    if (filter) mapper.Unregister(*filter);
+  }
+}
+
 // Registers or unregisters every filter of g_Templates with the filter mapper,
-// in whatever apartment the calling thread is in.
+// in whatever apartment the calling thread is in. A registration that fails
+// unregisters the filters it registered before the failure.
 HRESULT UpdateFilterMapper(BOOL bRegister) {
   // On a thread of the multithreaded apartment CoInitialize fails with
   // RPC_E_CHANGED_MODE; the mapper then lives in the caller's apartment, and
@@ -187,10 +200,24 @@ HRESULT UpdateFilterMapper(BOOL bRegister) {
       result = bRegister ? mapper.Register(*filter) : mapper.Unregister(*filter);
       // The mapper answers this when there was no earlier registration to replace.
       if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND)) result = S_OK;
+      if (bRegister && FAILED(result)) UnregisterFilters(mapper, index);
     }
   }
   CoFreeUnusedLibraries();
   if (SUCCEEDED(comInitialized)) CoUninitialize();
+  return result;
+}
+
+// Writes the class keys of the templates from index on, then the filter mapper's
+// entries. When anything fails, each class key this call created is removed again
+// on the way back (a key that was there before stays), and the failure returned.
+HRESULT RegisterFrom(int index, const WCHAR* modulePath) {
+  if (index == g_cTemplates) return UpdateFilterMapper(TRUE);
+  bool created = false;
+  HRESULT result = RegisterClassKey(g_Templates[index], modulePath, &created);
+  if (SUCCEEDED(result)) result = RegisterFrom(index + 1, modulePath);
+  // Best effort: the failure that stopped the registration is the one reported.
+  if (FAILED(result) && created) UnregisterClassKey(g_Templates[index]);
   return result;
 }
 
@@ -201,13 +228,7 @@ STDAPI AMovieDllRegisterServer2(BOOL bRegister) {
   HRESULT result = GetModulePath(modulePath);
   if (FAILED(result)) return result;
 
-  if (bRegister) {
-    for (int index = 0; index < g_cTemplates; ++index) {
-      result = RegisterClassKey(g_Templates[index], modulePath);
-      if (FAILED(result)) return result;
-    }
-    return UpdateFilterMapper(TRUE);
-  }
+  if (bRegister) return RegisterFrom(0, modulePath);
 
   result = UpdateFilterMapper(FALSE);
   if (FAILED(result)) return result;

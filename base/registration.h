@@ -24,5 +24,7 @@ typedef struct _AMOVIESETUP_FILTER {
 
 // Registers (TRUE) or unregisters (FALSE) every class of g_Templates: the class
 // keys under HKEY_CLASSES_ROOT and, for templates with a setup record, the filter
-// mapper's entry. Safe on a thread of any apartment, or none.
+// mapper's entry. A registration that fails part way removes the class keys it
+// created and the mapper entries it made before returning the failure. Safe on a
+// thread of any apartment, or none.
 STDAPI AMovieDllRegisterServer2(BOOL bRegister);

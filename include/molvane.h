@@ -5,14 +5,17 @@
  * Include this header from C or C++ to use the filter. Create it with
  * CoCreateInstance(&CLSID_Molvane, ...) once Molvane.ax is registered
  * (regsvr32 Molvane.ax), or through the module's DllGetClassObject, and query
- * it for IID_ITransitionControl. The filter also answers IBaseFilter,
- * IMediaFilter, IPersist, IAMovieSetup and IMediaPosition.
+ * it for IID_ITransitionControl, and for IID_ITransitionFormat to choose
+ * another frame format or the finer settings. The filter also answers
+ * IBaseFilter, IMediaFilter, IPersist, IAMovieSetup and IMediaPosition.
  *
- * Frames and images. Every frame, and each image passed to SetImages, is
- * MOLVANE_FRAME_BYTES (230400) bytes: 240 rows of 960 bytes, the bottom row
- * first (a DIB with a positive biHeight), each pixel three bytes in the order
- * blue, green, red. The output pin offers exactly one media type:
- * MEDIATYPE_Video / MEDIASUBTYPE_RGB24 / FORMAT_VideoInfo, 320 x 240, 24 bits.
+ * Frames and images. Unless ITransitionFormat sets another format, every
+ * frame, and each image passed to SetImages, is MOLVANE_FRAME_BYTES (230400)
+ * bytes: 240 rows of 960 bytes, the bottom row first (a DIB with a positive
+ * biHeight), each pixel three bytes in the order blue, green, red. The output
+ * pin offers exactly one media type, the format in force: by default
+ * MEDIATYPE_Video / MEDIASUBTYPE_RGB24 / FORMAT_VideoInfo, 320 x 240, 24 bits;
+ * after ITransitionFormat::SetFrameFormat, that size in RGB24 or RGB32.
  *
  * Seeking. The output pin answers IMediaSeeking (media time in 100 ns units,
  * or frames; rate 1.0 only), which the graph's IMediaSeeking and IMediaPosition

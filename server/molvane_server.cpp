@@ -20,7 +20,8 @@
 namespace {
 
 // The pin's media types as the mapper records them: any video. The pin itself
-// offers only RGB24 once connected.
+// offers one type, the frame format in force: RGB24 unless the client asks for
+// RGB32, at the size it chose.
 const AMOVIESETUP_MEDIATYPE sudPinTypes = {
     &MEDIATYPE_Video,  // clsMajorType
     &GUID_NULL,        // clsMinorType: any subtype

@@ -1,6 +1,6 @@
 // Frame formats through ITransitionFormat: the values it refuses, the states in
 // which a change is refused, the images a change drops, and every kind at every
-// size through real connections, each frame equal to a composition computed here.
+// size through real connections, each frame equal to the expected composition.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 
+#include "expected_frame.h"
 #include "grabber_graph.h"
 #include "stream_fixture.h"
 
@@ -26,43 +27,6 @@ std::vector<BYTE> RandomImage(size_t bytes, unsigned seed) {
   for (BYTE& byte : image) byte = static_cast<BYTE>(random());
   return image;
 }
-
-// One byte of a frame as the composition is defined, from the kind, the precision
-// and the frame's progress; each kind's arithmetic written out here on its own.
-class ExpectedByte {
- public:
-  ExpectedByte(LONG kind, bool smooth, double progress)
-      : kind_(kind),
-        smooth_(smooth),
-        percent_(Percent(progress)),
-        weight_(SmoothWeight(progress)),
-        second_(progress >= 0.5) {}
-
-  BYTE operator()(int from, int to) const {
-    switch (kind_) {
-      case CrossDissolve:
-        if (smooth_) return static_cast<BYTE>((from * (1024 - weight_) + to * weight_ + 512) / 1024);
-        return static_cast<BYTE>(to * percent_ / 100 + from * (100 - percent_) / 100);
-      case FadeThroughBlack:
-        if (smooth_) {
-          if (weight_ < 512) return static_cast<BYTE>((from * (1024 - 2 * weight_) + 512) / 1024);
-          return static_cast<BYTE>((to * (2 * weight_ - 1024) + 512) / 1024);
-        }
-        if (percent_ < 50) return static_cast<BYTE>(from * (100 - 2 * percent_) / 100);
-        return static_cast<BYTE>(to * (2 * percent_ - 100) / 100);
-      case Cut:
-        return static_cast<BYTE>(second_ ? to : from);
-      default:
-        return 0;
-    }
-  }
-
- private:
-  LONG kind_;
-  bool smooth_;
-  int percent_, weight_;
-  bool second_;
-};
 
 class FrameFormats : public StreamTest {
  protected:
@@ -400,10 +364,11 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
     for (size_t i = 0; i < samples.size(); ++i) {
       EXPECT_EQ(samples[i].mediaStart, static_cast<REFERENCE_TIME>(i) * kInterval);
       ASSERT_EQ(samples[i].bytes.size(), static_cast<size_t>(wanted.frameBytes)) << "sample " << i;
-      const ExpectedByte expected(kind, run.smooth, static_cast<double>(samples[i].mediaEnd) / kDuration);
+      const std::vector<BYTE> expected =
+          ExpectedFrame(kind, from, to, samples[i].mediaEnd, kDuration, run.smooth);
       size_t wrong = 0, first = 0;
       for (size_t b = 0; b < from.size(); ++b) {
-        if (samples[i].bytes[b] != expected(from[b], to[b]) && wrong++ == 0) first = b;
+        if (samples[i].bytes[b] != expected[b] && wrong++ == 0) first = b;
       }
       EXPECT_EQ(wrong, 0u) << "sample " << i << ", first wrong byte " << first;
     }

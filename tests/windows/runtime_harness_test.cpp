@@ -4,11 +4,10 @@
 #include <windows.h>
 
 #include "com_test.h"
+#include "expected_frame.h"
 
 namespace molvane::testing {
 namespace {
-
-constexpr long kFrameBytes = 320 * 240 * 3;
 
 using RuntimeHarness = ComTest;
 
@@ -22,11 +21,11 @@ TEST_F(RuntimeHarness, CreatesTheFilterGraphManager) {
 TEST_F(RuntimeHarness, AllocatorHandsOutAFrameSizedSample) {
   ComPtr<IMemAllocator> allocator;
   ASSERT_EQ(CreateInstance(CLSID_MemoryAllocator, IID_IMemAllocator, allocator), S_OK);
-  ALLOCATOR_PROPERTIES request = {1, kFrameBytes, 1, 0};
+  ALLOCATOR_PROPERTIES request = {1, kDefaultFrameBytes, 1, 0};
   ALLOCATOR_PROPERTIES granted = {};
   ASSERT_EQ(allocator->SetProperties(&request, &granted), S_OK);
   EXPECT_EQ(granted.cBuffers, 1);
-  EXPECT_GE(granted.cbBuffer, kFrameBytes);
+  EXPECT_GE(granted.cbBuffer, kDefaultFrameBytes);
   ASSERT_EQ(allocator->Commit(), S_OK);
 
   ComPtr<IMediaSample> sample;
@@ -34,9 +33,9 @@ TEST_F(RuntimeHarness, AllocatorHandsOutAFrameSizedSample) {
   BYTE* data = nullptr;
   ASSERT_EQ(sample->GetPointer(&data), S_OK);
   ASSERT_NE(data, nullptr);
-  EXPECT_GE(sample->GetSize(), kFrameBytes);
+  EXPECT_GE(sample->GetSize(), kDefaultFrameBytes);
   data[0] = 1;
-  data[kFrameBytes - 1] = 2;  // the whole frame is writable
+  data[kDefaultFrameBytes - 1] = 2;  // the whole frame is writable
   sample.Reset();
   EXPECT_EQ(allocator->Decommit(), S_OK);
 }

@@ -12,6 +12,7 @@
 
 #include "com_test.h"
 #include "compose.h"
+#include "expected_frame.h"
 #include "transition_filter.h"
 #include "transition_pin.h"
 
@@ -96,10 +97,5 @@ class StreamTest : public ComTest {
 
 // A frame with every byte set to value.
 inline std::vector<BYTE> UniformImage(BYTE value) { return std::vector<BYTE>(kFrameBytes, value); }
-
-// Cross-dissolve of two bytes at a percent, computed independently of the table.
-inline BYTE DissolveByte(int from, int to, int percent) {
-  return to * percent / 100 + from * (100 - percent) / 100;
-}
 
 }  // namespace molvane::testing

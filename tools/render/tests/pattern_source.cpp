@@ -1,19 +1,20 @@
 #include "pattern_source.h"
 
 #include "encoded_source.h"
+#include "expected_frame.h"
 
 namespace molvane::testing {
 
-constexpr long kFrameBytes = 320 * 240 * 3;
 constexpr DWORD kStopTimeoutMilliseconds = 10000;
 
 PatternSource::PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFERENCE_TIME interval)
     : OnePinFilter(GUID_NULL, L"Out"), frames_(std::move(frames)), interval_(interval) {
   VIDEOINFOHEADER format;
-  pin_ = new render::PushOutputPin(this, L"Out",
-                                   render::EncodedFrameType(render::FrameEncoding::Uncompressed, interval,
-                                                            320, 240, 24, kFrameBytes, &format),
-                                   1, kFrameBytes);
+  pin_ = new render::PushOutputPin(
+      this, L"Out",
+      render::EncodedFrameType(render::FrameEncoding::Uncompressed, interval, kDefaultFrameWidth,
+                               kDefaultFrameHeight, 24, kDefaultFrameBytes, &format),
+      1, kDefaultFrameBytes);
 }
 
 PatternSource::~PatternSource() {
@@ -31,11 +32,11 @@ DWORD WINAPI PatternSource::Push(void* context) {
     if (FAILED(pin->Allocator()->GetBuffer(&sample, nullptr, nullptr, 0))) return 0;  // stopping
     BYTE* data = nullptr;
     sample->GetPointer(&data);
-    CopyMemory(data, source->frames_[index].data(), kFrameBytes);
+    CopyMemory(data, source->frames_[index].data(), kDefaultFrameBytes);
     REFERENCE_TIME start = REFERENCE_TIME(index) * source->interval_, end = start + source->interval_;
     sample->SetTime(&start, &end);
     sample->SetMediaTime(&start, &end);
-    sample->SetActualDataLength(kFrameBytes);
+    sample->SetActualDataLength(kDefaultFrameBytes);
     const HRESULT delivered = pin->PeerInput()->Receive(sample);
     sample->Release();
     if (delivered != S_OK) return 0;

@@ -65,7 +65,7 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
     EXPECT_DOUBLE_EQ(double(file.rate) / file.scale, 25.0);
     ASSERT_EQ(file.frames.size(), 6u);
     for (int n = 0; n < 6; ++n) {
-      EXPECT_TRUE(file.frames[n] == Expected(kind, from, to, (n + 1) * kInterval, kDuration))
+      EXPECT_TRUE(file.frames[n] == ExpectedFrame(kind, from, to, (n + 1) * kInterval, kDuration))
           << "frame " << n;
     }
     DeleteFileW(avi.c_str());
@@ -102,7 +102,7 @@ TEST_F(RenderTool, ARangeRendersOnlyItsFrames) {
     ASSERT_EQ(file.frames.size(), 6u);
     if (file.compression != 0) continue;  // Motion-JPEG: the count is what can be compared exactly
     for (int n = 0; n < 6; ++n) {
-      EXPECT_TRUE(file.frames[n] == Expected(1, from, to, kStart + (n + 1) * kInterval, kDuration))
+      EXPECT_TRUE(file.frames[n] == ExpectedFrame(1, from, to, kStart + (n + 1) * kInterval, kDuration))
           << "frame " << n << " is the one at " << (kStart + n * kInterval) / 10000 << " ms";
     }
   }
@@ -125,7 +125,7 @@ TEST_F(RenderTool, FramesAndSheetArePngsOfTheRightSize) {
     ASSERT_EQ(DecodePicture(frames + L"\\" + name, &decoded), S_OK) << Utf8(name);
     EXPECT_EQ(decoded.width, 320);
     EXPECT_EQ(decoded.height, 240);
-    EXPECT_TRUE(BottomUp(decoded) == Expected(1, from, to, (n + 1) * 400000LL, 2000000)) << Utf8(name);
+    EXPECT_TRUE(BottomUp(decoded) == ExpectedFrame(1, from, to, (n + 1) * 400000LL, 2000000)) << Utf8(name);
   }
   Bitmap decoded;
   ASSERT_EQ(DecodePicture(sheet, &decoded), S_OK);

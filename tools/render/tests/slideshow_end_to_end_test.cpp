@@ -32,8 +32,8 @@ std::vector<std::vector<std::uint8_t>> ShowFrames(const std::vector<std::vector<
     for (int j = 1; j <= segment.frames; ++j) {
       frames.push_back(segment.from == segment.to
                            ? pictures[segment.from]
-                           : Expected(segment.kind, pictures[segment.from], pictures[segment.to],
-                                      j * kInterval, segment.duration));
+                           : ExpectedFrame(segment.kind, pictures[segment.from], pictures[segment.to],
+                                           j * kInterval, segment.duration));
     }
   }
   return frames;
@@ -133,8 +133,8 @@ TEST_F(Slideshow, AFolderOrAListGivesThePicturesAndTheSheetAtMost48Frames) {
       for (int j = 1; j <= segment.frames; ++j, ++index) {
         const std::vector<std::uint8_t> wanted =
             segment.from == segment.to ? pictures_[segment.from]
-                                       : Expected(segment.kind, pictures_[segment.from],
-                                                  pictures_[segment.to], j * 100000LL, segment.duration);
+                                       : ExpectedFrame(segment.kind, pictures_[segment.from],
+                                                       pictures_[segment.to], j * 100000LL, segment.duration);
         ASSERT_TRUE(read.frames[index] == wanted) << "frame " << index;
       }
     }
@@ -195,8 +195,8 @@ TEST_F(Slideshow, AShowAtAnotherSizeFormatAndRateIsComposedInIt) {
       for (int n = 0; n < hold; ++n) expected.push_back(pictures[picture]);
       if (picture == 2) break;
       for (int j = 1; j <= transition; ++j) {
-        expected.push_back(Expected(picture == 0 ? kDissolve : kFade, pictures[picture],
-                                    pictures[picture + 1], j * entry.interval, 3000000, true));
+        expected.push_back(ExpectedFrame(picture == 0 ? kDissolve : kFade, pictures[picture],
+                                         pictures[picture + 1], j * entry.interval, 3000000, true));
       }
     }
     AviFile file;

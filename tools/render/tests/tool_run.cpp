@@ -135,37 +135,4 @@ std::vector<std::uint8_t> BottomUp(const Bitmap& bitmap, int bitCount) {
   return frame;
 }
 
-std::vector<std::uint8_t> Expected(int kind, const std::vector<std::uint8_t>& from,
-                                   const std::vector<std::uint8_t>& to, long long mediaEnd,
-                                   long long duration, bool smooth) {
-  const double progress = double(mediaEnd) / double(duration);
-  const double clamped = !(progress >= 0) ? 0.0 : progress > 1 ? 1.0 : progress;
-  const int percent = static_cast<int>(clamped * 100.0);
-  const int weight = static_cast<int>(clamped * 1024.0);  // the smooth blend's, out of 1024
-  std::vector<std::uint8_t> out(from.size());
-  for (std::size_t index = 0; index < out.size(); ++index) {
-    const int a = from[index], b = to[index];
-    switch (kind) {
-      case 0:
-        if (smooth) {
-          out[index] =
-              weight < 512 ? (a * (1024 - 2 * weight) + 512) / 1024 : (b * (2 * weight - 1024) + 512) / 1024;
-        } else {
-          out[index] = percent < 50 ? a * (100 - 2 * percent) / 100 : b * (2 * percent - 100) / 100;
-        }
-        break;
-      case 1:
-        out[index] = static_cast<std::uint8_t>(smooth ? (a * (1024 - weight) + b * weight + 512) / 1024
-                                                      : b * percent / 100 + a * (100 - percent) / 100);
-        break;
-      case 2:
-        out[index] = progress >= 0.5 ? b : a;
-        break;
-      default:
-        out[index] = 0;
-    }
-  }
-  return out;
-}
-
 }  // namespace molvane::testing

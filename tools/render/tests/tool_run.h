@@ -1,6 +1,6 @@
 // The renderer run as a user runs it, for the end-to-end tests: the tool started as a
-// process with its output captured, its AVI read back, and fixture pictures with the
-// compositions the filter must give for them, computed here from the kinds' definitions.
+// process with its output captured, its AVI read back, and fixture pictures in the
+// filter's frame layout (the frames it must give for them: expected_frame.h).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -11,13 +11,12 @@
 #include <vector>
 
 #include "avi_reader.h"
+#include "expected_frame.h"
 #include "images.h"
 #include "test_files.h"
 
 namespace molvane::testing {
 
-constexpr int kWidth = 320, kHeight = 240, kStride = kWidth * 3;
-constexpr std::size_t kFrameBytes = 230400;
 constexpr DWORD kRunTimeoutMilliseconds = 120000;
 
 struct RunResult {
@@ -59,15 +58,9 @@ std::wstring Quoted(const std::wstring& path);
 std::wstring Slashed(std::wstring path);
 
 // Small deterministic pictures at the frame size, so no scaling touches them; each seed differs.
-render::Bitmap Picture(int seed, int width = kWidth, int height = kHeight);
+render::Bitmap Picture(int seed, int width = kDefaultFrameWidth, int height = kDefaultFrameHeight);
 // The frame the filter takes for a bitmap: bottom row first, rows padded to four bytes,
 // at 24 or 32 bits (the fourth byte 0).
 std::vector<std::uint8_t> BottomUp(const render::Bitmap& bitmap, int bitCount = 24);
-
-// The four kinds, computed here from their definitions, for the frame whose media end is
-// mediaEnd: in whole percents, or with the smooth blend (steps of 1/1024, rounded to nearest).
-std::vector<std::uint8_t> Expected(int kind, const std::vector<std::uint8_t>& from,
-                                   const std::vector<std::uint8_t>& to, long long mediaEnd,
-                                   long long duration, bool smooth = false);
 
 }  // namespace molvane::testing
