@@ -1,41 +1,97 @@
 #include "options.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <iterator>
 
+#include "kinds.h"
+#include "pixel_formats.h"
 #include "text.h"
 
 namespace molvane::render {
 namespace {
 
-struct KindEntry {
-  const wchar_t* name;
-  LONG kind;
-};
-
-constexpr KindEntry kKinds[] = {
-    {L"fade-through-black", FadeThroughBlack},
-    {L"dissolve", CrossDissolve},
-    {L"cut", Cut},
-    {L"black", Black},
-};
-static_assert(std::size(kKinds) == MOLVANE_TRANSITION_KIND_COUNT, "--kind names every kind");
+constexpr const char* kUsageHeader =
+    "usage: molvane-render [FROM TO] [options]\n"
+    "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
+    "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
+    "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
+    "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
+    "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
+    "\n";
+// The usage text's columns: each option's lines start after kHelpColumn characters, and a
+// generated list of choices is wrapped within kUsageWidth.
+constexpr std::size_t kHelpColumn = 21;
+constexpr std::size_t kUsageWidth = 94;
 
 struct FitEntry {
-  const wchar_t* name;
+  const char* name;
   FitMode fit;
 };
 
 constexpr FitEntry kFits[] = {
-    {L"letterbox", FitMode::Letterbox},
-    {L"crop", FitMode::Crop},
-    {L"stretch", FitMode::Stretch},
+    {"letterbox", FitMode::Letterbox},
+    {"crop", FitMode::Crop},
+    {"stretch", FitMode::Stretch},
 };
+
+// What the parse knows beyond the options themselves.
+struct Parsing {
+  RenderOptions* options;
+  bool startGiven = false;
+  bool stopGiven = false;
+  bool rateGiven = false;
+  bool intervalGiven = false;
+  bool codecNamedRgb24 = false;  // the older name of uncompressed, which says its format
+};
+
+struct Option;
+using Take = bool (*)(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error);
+
+// One row of the command line: the option, the value it takes, its lines in the usage,
+// and what it does with its value.
+struct Option {
+  const char* name;
+  const char* value;  // as the usage names it; null for a switch, which takes none
+  // The usage's lines for it, '\n' between them; null to leave it out of the usage.
+  const char* help;
+  std::string (*choices)();  // when not null, a list of choices put before the help
+  Take take;
+};
+
+// "a, b or c".
+std::string Alternatives(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    text += (index == 0 ? "" : index + 1 == names.size() ? " or " : ", ") + names[index];
+  }
+  return text;
+}
+
+std::string KindNumbers() { return "0 to " + std::to_string(std::size(kKinds) - 1); }
+
+std::vector<std::string> KindNames() {
+  std::vector<std::string> names;
+  for (const KindEntry& entry : kKinds) names.push_back(entry.name);
+  return names;
+}
+
+// "fade-through-black, dissolve (default), cut, black, or 0 to 3;"
+std::string KindChoices() {
+  std::string text;
+  for (const KindEntry& entry : kKinds) {
+    text += std::string(entry.name) + (entry.kind == kDefaultKind ? " (default)" : "") + ", ";
+  }
+  return text + "or " + KindNumbers() + ";";
+}
+
+std::string Refusal(const Option& option, const std::wstring& value, const std::string& reason) {
+  return std::string(option.name) + " '" + Utf8(value) + "' " + reason;
+}
 
 // A whole number of milliseconds when within a millionth of one; not-a-number and the
 // infinities pass, for the filter to refuse.
@@ -53,43 +109,11 @@ bool EndsWith(const std::wstring& path, const wchar_t* extension) {
   return true;
 }
 
-bool ParseSeconds(const std::wstring& text, double* seconds) {
+bool ParseNumber(const std::wstring& text, double* number) {
   if (text.empty()) return false;
   wchar_t* end = nullptr;
-  *seconds = std::wcstod(text.c_str(), &end);
+  *number = std::wcstod(text.c_str(), &end);
   return *end == L'\0';
-}
-
-std::string Seconds(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%g", value);
-  return text;
-}
-
-bool ParseKind(const std::wstring& text, LONG* kind) {
-  for (const KindEntry& entry : kKinds) {
-    if (text == entry.name) {
-      *kind = entry.kind;
-      return true;
-    }
-  }
-  // A number only for a kind the filter composes: any other renders nothing.
-  for (const KindEntry& entry : kKinds) {
-    if (text == std::to_wstring(entry.kind)) {
-      *kind = entry.kind;
-      return true;
-    }
-  }
-  return false;
-}
-
-bool ParseQuality(const std::wstring& text, int* quality) {
-  if (text.empty()) return false;
-  wchar_t* end = nullptr;
-  const long value = std::wcstol(text.c_str(), &end, 10);
-  if (*end != L'\0' || value < 1 || value > 100) return false;
-  *quality = static_cast<int>(value);
-  return true;
 }
 
 // "dissolve,fade-through-black": each name or number in turn; false with the one refused in *refused.
@@ -101,7 +125,7 @@ bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring
     const std::wstring item =
         text.substr(begin, comma == std::wstring::npos ? std::wstring::npos : comma - begin);
     LONG kind = 0;
-    if (!ParseKind(item, &kind)) {
+    if (!KindFromText(item, &kind)) {
       *refused = item;
       return false;
     }
@@ -126,267 +150,245 @@ bool ParseSize(const std::wstring& text, LONG* width, LONG* height) {
   return true;
 }
 
-bool ParseFit(const std::wstring& text, FitMode* fit) {
-  for (const FitEntry& entry : kFits) {
-    if (text == entry.name) {
-      *fit = entry.fit;
-      return true;
-    }
-  }
+bool TakeKind(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  std::wstring refused;
+  if (ParseKinds(value, &parsing->options->kinds, &refused)) return true;
+  std::vector<std::string> choices = KindNames();
+  choices.push_back(KindNumbers());
+  *error = Refusal(option, refused, "is not " + Alternatives(choices));
   return false;
 }
 
-}  // namespace
-
-const char kUsage[] =
-    "usage: molvane-render [FROM TO] [options]\n"
-    "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
-    "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
-    "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
-    "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
-    "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
-    "\n"
-    "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, or 0 to 3;\n"
-    "                     a slideshow takes the kinds of a list in turn\n"
-    "  --duration SEC     length of each transition in seconds (default 1)\n"
-    "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
-    "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
-    "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
-    "  --fps RATE         frames a second, in place of --interval (30 and 29.97 exactly)\n"
-    "  --size WxH         frame size in pixels, 1 to 8192 a side (default 320x240)\n"
-    "  --format FORMAT    the frames' pixels: rgb24 (default) or rgb32\n"
-    "  --percent-steps    move in whole percents; otherwise the smooth blend is asked for\n"
-    "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
-    "  --start SEC        render from this media time on (default 0)\n"
-    "  --stop SEC         render up to this media time (default: the duration)\n"
-    "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
-    "  --out FILE.avi     the video (the default output: transition.avi)\n"
-    "  --codec CODEC      mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
-    "                     --format); rgb24 is uncompressed for --format rgb24 only\n"
-    "  --quality Q        JPEG quality of an mjpeg video, 1 to 100 (default 90)\n"
-    "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
-    "  --overwrite        let --frames replace the frame files already in DIR\n"
-    "  --sheet FILE.png   a contact sheet: the frames in a grid, each labelled with its media time\n"
-    "  --graph            print the graph: filters, pins, media types, allocator properties\n"
-    "  --help             this text\n";
-
-long long FrameIntervalForRate(double framesPerSecond) {
-  if (!(framesPerSecond > 0) || !(framesPerSecond < 1e12)) return 0;
-  return static_cast<long long>(std::llround(10000000.0 / framesPerSecond));
+bool ParseSecondsInto(const Option& option, const std::wstring& value, double* seconds, std::string* error) {
+  if (ParseNumber(value, seconds)) return true;
+  *error = Refusal(option, value, "is not a number of seconds");
+  return false;
 }
 
-namespace {
-
-constexpr double kLargestSeconds = 9.2e11;  // seconds that still fit in 64 bits of 100 ns
-
-// Frames of media starts from 0 to durationUnits, one an interval in 100 ns units; 0 for
-// values the filter refuses.
-int FramesWithinUnits(long long durationUnits, long long interval) {
-  if (durationUnits < 0 || interval < 10000 || interval > 100000000) return 0;
-  const long long frames = durationUnits / interval + 1;
-  return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+bool TakeDuration(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return ParseSecondsInto(option, value, &parsing->options->durationSeconds, error);
 }
 
-// The same for --interval SECONDS, in the whole milliseconds the filter takes of it.
-int FramesWithin(long long durationUnits, double intervalSeconds) {
-  if (!(intervalSeconds < 11)) return 0;
-  const long long intervalMilliseconds =
-      static_cast<long long>(FilterIntervalSeconds(intervalSeconds) * 1000.0);
-  if (intervalMilliseconds < 1 || intervalMilliseconds > 10000) return 0;
-  const long long frames = durationUnits / (intervalMilliseconds * 10000) + 1;
-  return frames > INT_MAX ? INT_MAX : static_cast<int>(frames);
+bool TakeHold(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->options->holdGiven = true;
+  return ParseSecondsInto(option, value, &parsing->options->holdSeconds, error);
 }
 
-bool Representable(double seconds) { return seconds >= 0 && seconds < kLargestSeconds; }
-
-}  // namespace
-
-int ExpectedFrameCount(double durationSeconds, double intervalSeconds) {
-  if (!Representable(durationSeconds)) return 0;
-  return FramesWithin(static_cast<long long>(durationSeconds * 10000000.0), intervalSeconds);
+bool TakeStart(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->startGiven = true;
+  return ParseSecondsInto(option, value, &parsing->options->startSeconds, error);
 }
 
-int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalSeconds) {
-  if (!Representable(startSeconds) || !Representable(stopSeconds)) return 0;
-  return FramesWithin(
-      static_cast<long long>(stopSeconds * 10000000.0) - static_cast<long long>(startSeconds * 10000000.0),
-      intervalSeconds);
+bool TakeStop(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->stopGiven = true;
+  return ParseSecondsInto(option, value, &parsing->options->stopSeconds, error);
 }
 
-long long FrameIntervalUnits(const RenderOptions& options) {
-  if (options.framesPerSecond != 0) return FrameIntervalForRate(options.framesPerSecond);
-  return static_cast<long long>(FilterIntervalSeconds(options.intervalSeconds) * 1000.0) * 10000;
-}
-
-int ExpectedFrameCountForInterval(double startSeconds, double stopSeconds, long long interval) {
-  if (!Representable(startSeconds) || !Representable(stopSeconds)) return 0;
-  return FramesWithinUnits(
-      static_cast<long long>(stopSeconds * 10000000.0) - static_cast<long long>(startSeconds * 10000000.0),
-      interval);
-}
-
-double FilterIntervalSeconds(double seconds) {
-  return std::isfinite(seconds) ? (std::floor(seconds * 1000.0 + 1e-6) + 0.5) / 1000.0 : seconds;
-}
-
-const char* KindName(LONG kind) {
-  switch (kind) {
-    case FadeThroughBlack:
-      return "fade-through-black";
-    case CrossDissolve:
-      return "dissolve";
-    case Cut:
-      return "cut";
-    case Black:
-      return "black";
-    default:
-      return nullptr;
+bool TakeInterval(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  double* seconds = &parsing->options->intervalSeconds;
+  if (!ParseSecondsInto(option, value, seconds, error)) return false;
+  if (!WholeMilliseconds(*seconds)) {
+    *error = Refusal(option, value, "is not a whole number of milliseconds (0.001 to 10 s)");
+    return false;
   }
+  parsing->intervalGiven = true;
+  return true;
 }
 
-bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error) {
-  *options = RenderOptions();
-  bool stopGiven = false, startGiven = false;
-  bool givenRate = false, givenInterval = false;
-  bool codecNamedRgb24 = false;  // the older name of uncompressed, which says its format
-  for (int index = 0; index < count; ++index) {
-    const std::wstring argument = arguments[index];
-    if (argument == L"--help" || argument == L"-h") {
-      options->showHelp = true;
-      continue;
-    }
-    if (argument == L"--graph" || argument == L"--overwrite") {
-      (argument == L"--graph" ? options->printGraph : options->overwrite) = true;
-      continue;
-    }
-    if (argument == L"--percent-steps") {
-      options->percentSteps = true;
-      continue;
-    }
-    const bool takesValue = argument == L"--kind" || argument == L"--duration" || argument == L"--interval" ||
-                            argument == L"--start" || argument == L"--stop" || argument == L"--fit" ||
-                            argument == L"--out" || argument == L"--frames" || argument == L"--sheet" ||
-                            argument == L"--hold" || argument == L"--list" || argument == L"--codec" ||
-                            argument == L"--quality" || argument == L"--size" || argument == L"--format" ||
-                            argument == L"--fps";
-    if (takesValue) {
-      if (index + 1 >= count) {
-        *error = Utf8(argument) + " needs a value";
-        return false;
-      }
-      const std::wstring value = arguments[++index];
-      if (argument == L"--kind") {
-        std::wstring refused;
-        if (!ParseKinds(value, &options->kinds, &refused)) {
-          *error = "--kind '" + Utf8(refused) + "' is not fade-through-black, dissolve, cut, black or 0 to 3";
-          return false;
-        }
-      } else if (argument == L"--codec") {
-        if (value != L"mjpeg" && value != L"uncompressed" && value != L"rgb24") {
-          *error = "--codec '" + Utf8(value) + "' is not mjpeg or uncompressed";
-          return false;
-        }
-        options->codec = value == L"mjpeg" ? VideoCodec::Mjpeg : VideoCodec::Uncompressed;
-        codecNamedRgb24 = value == L"rgb24";
-      } else if (argument == L"--quality") {
-        if (!ParseQuality(value, &options->quality)) {
-          *error = "--quality '" + Utf8(value) + "' is not a whole number from 1 to 100";
-          return false;
-        }
-      } else if (argument == L"--duration" || argument == L"--interval" || argument == L"--start" ||
-                 argument == L"--stop" || argument == L"--hold") {
-        double* seconds = argument == L"--duration"   ? &options->durationSeconds
-                          : argument == L"--interval" ? &options->intervalSeconds
-                          : argument == L"--start"    ? &options->startSeconds
-                          : argument == L"--stop"     ? &options->stopSeconds
-                                                      : &options->holdSeconds;
-        stopGiven = stopGiven || argument == L"--stop";
-        startGiven = startGiven || argument == L"--start";
-        if (argument == L"--hold") options->holdGiven = true;
-        if (!ParseSeconds(value, seconds)) {
-          *error = Utf8(argument) + " '" + Utf8(value) + "' is not a number of seconds";
-          return false;
-        }
-        if (argument == L"--interval" && !WholeMilliseconds(*seconds)) {
-          *error = "--interval '" + Utf8(value) + "' is not a whole number of milliseconds (0.001 to 10 s)";
-          return false;
-        }
-        if (argument == L"--interval") givenInterval = true;
-      } else if (argument == L"--fps") {
-        if (!ParseSeconds(value, &options->framesPerSecond)) {
-          *error = "--fps '" + Utf8(value) + "' is not a number of frames a second";
-          return false;
-        }
-        givenRate = true;
-      } else if (argument == L"--size") {
-        if (!ParseSize(value, &options->width, &options->height)) {
-          *error = "--size '" + Utf8(value) + "' is not WIDTHxHEIGHT in pixels, such as 1920x1080";
-          return false;
-        }
-      } else if (argument == L"--format") {
-        if (value != L"rgb24" && value != L"rgb32") {
-          *error = "--format '" + Utf8(value) + "' is not rgb24 or rgb32";
-          return false;
-        }
-        options->bitCount = value == L"rgb32" ? 32 : 24;
-      } else if (argument == L"--fit") {
-        if (!ParseFit(value, &options->fit)) {
-          *error = "--fit '" + Utf8(value) + "' is not letterbox, crop or stretch";
-          return false;
-        }
-      } else if (value.empty()) {
-        *error = Utf8(argument) + " needs a non-empty path";
-        return false;
-      } else if (argument == L"--list") {
-        options->sources.push_back({value, true});
-      } else if (argument == L"--out") {
-        if (!EndsWith(value, L".avi")) {
-          *error = "--out '" + Utf8(value) + "' does not end in .avi: the video is an AVI file";
-          return false;
-        }
-        options->outPath = value;
-      } else if (argument == L"--frames") {
-        options->framesDirectory = value;
-      } else {
-        if (!EndsWith(value, L".png")) {
-          *error = "--sheet '" + Utf8(value) + "' does not end in .png: the contact sheet is a PNG file";
-          return false;
-        }
-        options->sheetPath = value;
-      }
-      continue;
-    }
-    if (argument.size() > 1 && argument[0] == L'-') {
-      *error = "unknown option " + Utf8(argument) + " (see --help)";
-      return false;
-    }
-    options->sources.push_back({argument, false});
+bool TakeRate(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  if (!ParseNumber(value, &parsing->options->framesPerSecond)) {
+    *error = Refusal(option, value, "is not a number of frames a second");
+    return false;
   }
+  parsing->rateGiven = true;
+  return true;
+}
+
+bool TakeSize(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  if (ParseSize(value, &parsing->options->width, &parsing->options->height)) return true;
+  *error = Refusal(option, value, "is not WIDTHxHEIGHT in pixels, such as 1920x1080");
+  return false;
+}
+
+bool TakeFormat(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  const PixelFormat* format = PixelFormatNamed(value);
+  if (format != nullptr) {
+    parsing->options->bitCount = static_cast<WORD>(format->bitCount);
+    return true;
+  }
+  std::vector<std::string> names;
+  for (const PixelFormat& known : kPixelFormats) names.push_back(known.option);
+  *error = Refusal(option, value, "is not " + Alternatives(names));
+  return false;
+}
+
+bool TakeFit(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  std::vector<std::string> names;
+  for (const FitEntry& entry : kFits) {
+    if (value == Wide(entry.name)) {
+      parsing->options->fit = entry.fit;
+      return true;
+    }
+    names.push_back(entry.name);
+  }
+  *error = Refusal(option, value, "is not " + Alternatives(names));
+  return false;
+}
+
+bool TakeCodec(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->codecNamedRgb24 = value == L"rgb24";
+  const VideoCodec* codec = parsing->codecNamedRgb24 ? &kUncompressed : VideoCodecNamed(value);
+  if (codec != nullptr) {
+    parsing->options->codec = codec;
+    return true;
+  }
+  *error = Refusal(option, value, "is not " + Alternatives(VideoCodecNames()));
+  return false;
+}
+
+bool TakeQuality(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  wchar_t* end = nullptr;
+  const long quality = value.empty() ? 0 : std::wcstol(value.c_str(), &end, 10);
+  if (!value.empty() && *end == L'\0' && quality >= 1 && quality <= 100) {
+    parsing->options->quality = static_cast<int>(quality);
+    return true;
+  }
+  *error = Refusal(option, value, "is not a whole number from 1 to 100");
+  return false;
+}
+
+// A path may not be empty; extension: the one it must end in, or null.
+bool TakePath(const Option& option, const std::wstring& value, const wchar_t* extension, const char* reason,
+              std::wstring* path, std::string* error) {
+  if (value.empty()) {
+    *error = std::string(option.name) + " needs a non-empty path";
+    return false;
+  }
+  if (extension != nullptr && !EndsWith(value, extension)) {
+    *error = Refusal(option, value, reason);
+    return false;
+  }
+  *path = value;
+  return true;
+}
+
+bool TakeList(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  std::wstring path;
+  if (!TakePath(option, value, nullptr, nullptr, &path, error)) return false;
+  parsing->options->sources.push_back({path, true});
+  return true;
+}
+
+bool TakeOut(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, L".avi", "does not end in .avi: the video is an AVI file",
+                  &parsing->options->outPath, error);
+}
+
+bool TakeFrames(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, nullptr, nullptr, &parsing->options->framesDirectory, error);
+}
+
+bool TakeSheet(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, L".png", "does not end in .png: the contact sheet is a PNG file",
+                  &parsing->options->sheetPath, error);
+}
+
+template <bool RenderOptions::*setting>
+bool TakeSwitch(const Option&, const std::wstring&, Parsing* parsing, std::string*) {
+  parsing->options->*setting = true;
+  return true;
+}
+
+const Option kOptions[] = {
+    {"--kind", "KIND[,KIND...]", "a slideshow takes the kinds of a list in turn", KindChoices, TakeKind},
+    {"--duration", "SEC", "length of each transition in seconds (default 1)", nullptr, TakeDuration},
+    {"--hold", "SEC", "a slideshow's time on each picture in seconds (default 2)", nullptr, TakeHold},
+    {"--list", "FILE", "pictures named in FILE, one path a line (relative to FILE's folder)", nullptr,
+     TakeList},
+    {"--interval", "SEC", "time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)",
+     nullptr, TakeInterval},
+    {"--fps", "RATE", "frames a second, in place of --interval (30 and 29.97 exactly)", nullptr, TakeRate},
+    {"--size", "WxH", "frame size in pixels, 1 to 8192 a side (default 320x240)", nullptr, TakeSize},
+    {"--format", "FORMAT", "the frames' pixels: rgb24 (default) or rgb32", nullptr, TakeFormat},
+    {"--percent-steps", nullptr,
+     "move in whole percents; otherwise the smooth blend is asked for\n"
+     "(steps of 1/1024, a picture dissolving into itself stays itself)",
+     nullptr, TakeSwitch<&RenderOptions::percentSteps>},
+    {"--start", "SEC", "render from this media time on (default 0)", nullptr, TakeStart},
+    {"--stop", "SEC", "render up to this media time (default: the duration)", nullptr, TakeStop},
+    {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch", nullptr, TakeFit},
+    {"--out", "FILE.avi", "the video (the default output: transition.avi)", nullptr, TakeOut},
+    {"--codec", "CODEC",
+     "mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
+     "--format); rgb24 is uncompressed for --format rgb24 only",
+     nullptr, TakeCodec},
+    {"--quality", "Q", "JPEG quality of an mjpeg video, 1 to 100 (default 90)", nullptr, TakeQuality},
+    {"--frames", "DIR", "one PNG a frame, frame-0000.png, ...", nullptr, TakeFrames},
+    {"--overwrite", nullptr, "let --frames replace the frame files already in DIR", nullptr,
+     TakeSwitch<&RenderOptions::overwrite>},
+    {"--sheet", "FILE.png", "a contact sheet: the frames in a grid, each labelled with its media time",
+     nullptr, TakeSheet},
+    {"--graph", nullptr, "print the graph: filters, pins, media types, allocator properties", nullptr,
+     TakeSwitch<&RenderOptions::printGraph>},
+    {"--help", nullptr, "this text", nullptr, TakeSwitch<&RenderOptions::showHelp>},
+    {"-h", nullptr, nullptr, nullptr, TakeSwitch<&RenderOptions::showHelp>},
+};
+
+const Option* FindOption(const std::wstring& argument) {
+  for (const Option& option : kOptions) {
+    if (argument == Wide(option.name)) return &option;
+  }
+  return nullptr;
+}
+
+// The choices' words filled into lines that start at the help column, the first after
+// `first` characters.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t first) {
+  std::vector<std::string> lines(1);
+  std::size_t width = first;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find(' ', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(begin, end - begin);
+    if (!lines.back().empty() && width + 1 + word.size() > kUsageWidth) {
+      lines.emplace_back();
+      width = kHelpColumn;
+    }
+    width += (lines.back().empty() ? 0 : 1) + word.size();
+    lines.back() += (lines.back().empty() ? "" : " ") + word;
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// The checks that need the whole command line, and the defaults that follow from it.
+bool Finish(Parsing* parsing, std::string* error) {
+  RenderOptions* options = parsing->options;
   if (options->kinds.empty()) options->kinds.push_back(kDefaultKind);
   options->kind = options->kinds.front();
   if (options->sources.size() == 2 && !options->sources[0].isList && !options->sources[1].isList) {
     options->fromPath = options->sources[0].path;
     options->toPath = options->sources[1].path;
   }
-  if (!stopGiven) options->stopSeconds = options->durationSeconds;
-  if (codecNamedRgb24 && options->bitCount == 32) {
+  if (!parsing->stopGiven) options->stopSeconds = options->durationSeconds;
+  if (parsing->codecNamedRgb24 && options->bitCount == 32) {
     *error = "--codec rgb24 writes RGB24 frames, not the --format rgb32 ones: use --codec uncompressed";
     return false;
   }
-  if (givenRate && givenInterval) {
+  if (parsing->rateGiven && parsing->intervalGiven) {
     *error = "--fps and --interval both set the time between frames: give one of them";
     return false;
   }
+  const bool ranged = parsing->startGiven || parsing->stopGiven;
   // A range outside the transition, or backwards, is refused before anything runs.
-  if ((startGiven || stopGiven) &&
-      !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&
-        options->stopSeconds <= options->durationSeconds)) {
-    *error = "--start " + Seconds(options->startSeconds) + " and --stop " + Seconds(options->stopSeconds) +
-             " must satisfy 0 <= start <= stop <= the duration (" + Seconds(options->durationSeconds) + " s)";
+  if (ranged && !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&
+                  options->stopSeconds <= options->durationSeconds)) {
+    *error = "--start " + Number(options->startSeconds) + " and --stop " + Number(options->stopSeconds) +
+             " must satisfy 0 <= start <= stop <= the duration (" + Number(options->durationSeconds) + " s)";
     return false;
   }
   // A range is of one transition: a slideshow has no such timeline.
-  if ((startGiven || stopGiven) && (options->holdGiven || options->sources.size() > 2)) {
+  if (ranged && (options->holdGiven || options->sources.size() > 2)) {
     *error = "--start and --stop render part of one transition, not of a slideshow";
     return false;
   }
@@ -394,6 +396,80 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
     options->outPath = kDefaultOutPath;
   }
   return true;
+}
+
+}  // namespace
+
+std::string Usage() {
+  std::string text = kUsageHeader;
+  for (const Option& option : kOptions) {
+    if (option.help == nullptr) continue;
+    std::string line =
+        "  " + std::string(option.name) + (option.value != nullptr ? " " + std::string(option.value) : "");
+    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+    std::vector<std::string> lines;
+    if (option.choices != nullptr) lines = Wrapped(option.choices(), line.size());
+    for (std::string help = option.help;;) {
+      const std::size_t newline = help.find('\n');
+      lines.push_back(help.substr(0, newline));
+      if (newline == std::string::npos) break;
+      help.erase(0, newline + 1);
+    }
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      text += (index == 0 ? line : std::string(kHelpColumn, ' ')) + lines[index] + "\n";
+    }
+  }
+  return text;
+}
+
+bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error) {
+  *options = RenderOptions();
+  Parsing parsing = {options};
+  for (int index = 0; index < count; ++index) {
+    const std::wstring argument = arguments[index];
+    const Option* option = FindOption(argument);
+    if (option == nullptr && argument.size() > 1 && argument[0] == L'-') {
+      *error = "unknown option " + Utf8(argument) + " (see --help)";
+      return false;
+    }
+    if (option == nullptr) {
+      options->sources.push_back({argument, false});
+      continue;
+    }
+    if (option->value != nullptr && index + 1 >= count) {
+      *error = Utf8(argument) + " needs a value";
+      return false;
+    }
+    const std::wstring value = option->value != nullptr ? arguments[++index] : L"";
+    if (!option->take(*option, value, &parsing, error)) return false;
+  }
+  return Finish(&parsing, error);
+}
+
+long long FrameIntervalUnits(const RenderOptions& options) { return options.Spacing().Units(); }
+
+RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring> pictures) {
+  RenderRequest request;
+  request.filter.format = {static_cast<int>(options.width), static_cast<int>(options.height),
+                           options.bitCount};
+  request.filter.smoothBlend = !options.percentSteps;
+  request.filter.spacing = options.Spacing();
+  request.pictures = std::move(pictures);
+  request.fit = options.fit;
+  request.kinds = options.kinds;
+  request.durationSeconds = options.durationSeconds;
+  request.holdSeconds = options.holdSeconds;
+  request.hasRange = options.HasRange();
+  request.startSeconds = options.startSeconds;
+  request.stopSeconds = options.stopSeconds;
+  request.outputs.outPath = options.outPath;
+  request.outputs.sheetPath = options.sheetPath;
+  request.outputs.framesDirectory = options.framesDirectory;
+  request.outputs.overwrite = options.overwrite;
+  request.outputs.codec = options.codec;
+  request.outputs.quality = options.quality;
+  request.printGraph = options.printGraph;
+  return request;
 }
 
 }  // namespace molvane::render

@@ -4,33 +4,23 @@
 #include <string>
 #include <vector>
 
+#include "codecs.h"
+#include "fit.h"
+#include "frame.h"
+#include "frame_timing.h"
 #include "molvane.h"
+#include "output_request.h"
+#include "picture_sources.h"
+#include "render_request.h"
 
 namespace molvane::render {
 
-enum class FitMode { Letterbox, Crop, Stretch };
-// Motion-JPEG, or the frames as the filter makes them (--format's RGB24 or RGB32).
-enum class VideoCodec { Mjpeg, Uncompressed };
-
-constexpr double kDefaultDurationSeconds = 1.0;
-constexpr double kDefaultIntervalSeconds = 0.04;
-constexpr double kDefaultHoldSeconds = 2.0;
 constexpr LONG kDefaultKind = CrossDissolve;
 constexpr FitMode kDefaultFit = FitMode::Letterbox;
 constexpr const wchar_t* kDefaultOutPath = L"transition.avi";
-constexpr LONG kDefaultWidth = MOLVANE_FRAME_WIDTH;
-constexpr LONG kDefaultHeight = MOLVANE_FRAME_HEIGHT;
-constexpr WORD kDefaultBitCount = 24;
-
-constexpr VideoCodec kDefaultCodec = VideoCodec::Mjpeg;
-constexpr int kDefaultQuality = 90;  // JPEG quality, 1 to 100
-
-// Where pictures come from, in the order given: a picture or a folder of pictures, or a
-// list file naming them one a line.
-struct PictureSource {
-  std::wstring path;
-  bool isList = false;
-};
+constexpr LONG kDefaultWidth = kDefaultFrameWidth;
+constexpr LONG kDefaultHeight = kDefaultFrameHeight;
+constexpr WORD kDefaultBitCount = kDefaultFrameBitCount;
 
 struct RenderOptions {
   std::vector<PictureSource> sources;
@@ -55,41 +45,27 @@ struct RenderOptions {
   std::wstring outPath;  // .avi; the default output when no other is asked for
   std::wstring framesDirectory;
   std::wstring sheetPath;
-  VideoCodec codec = kDefaultCodec;
+  const VideoCodec* codec = &kMotionJpeg;
   int quality = kDefaultQuality;
   bool overwrite = false;  // --frames may replace the frame files of an earlier run
   bool printGraph = false;
   bool showHelp = false;
+
+  FrameSpacing Spacing() const { return {intervalSeconds, framesPerSecond}; }
 };
 
 // Parses arguments after the program name. On failure returns false with one line
 // naming the problem in *error (no trailing newline).
 bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error);
 
-// How many frames the filter delivers for these settings: one a frame interval (whole
-// milliseconds) while the frame's media start is at most the duration (100 ns units).
-// Zero when the filter would refuse the values.
-int ExpectedFrameCount(double durationSeconds, double intervalSeconds);
-// The same for the part from startSeconds to stopSeconds, each truncated to 100 ns as the
-// seek to them is (0.6 - 0.4 falls short of 0.2 s; 6000000 - 4000000 units does not).
-int ExpectedFrameCount(double startSeconds, double stopSeconds, double intervalSeconds);
+// The text --help prints: every option of the table with its lines.
+std::string Usage();
 
-// The interval to hand the filter for --interval SECONDS: its whole milliseconds (1.001 is
-// 1001 ms, though 1.001 * 1000 falls just short) and half a millisecond more, so that the
-// filter's truncation to whole milliseconds lands on them.
-double FilterIntervalSeconds(double seconds);
-// The frame interval --fps asks for, in 100 ns units: 1e7 / rate rounded to nearest
-// (30 gives 333333, 29.97 gives 333667); 0 for a rate that is not a positive number.
-long long FrameIntervalForRate(double framesPerSecond);
-// The same count of a part for an interval in 100 ns units (--fps).
-int ExpectedFrameCountForInterval(double startSeconds, double stopSeconds, long long interval);
 // The time between frames the filter is asked for, in 100 ns units: --fps's rate, or
 // --interval's whole milliseconds.
 long long FrameIntervalUnits(const RenderOptions& options);
 
-// The kind names accepted by --kind, and the name of a kind for messages ("7" for others).
-const char* KindName(LONG kind);
-
-extern const char kUsage[];
+// What the render is asked to do, with the pictures the sources gave.
+RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring> pictures);
 
 }  // namespace molvane::render

@@ -54,4 +54,10 @@ std::string DescribeResult(HRESULT result) {
   return Utf8(text) + " (" + code + ")";
 }
 
+std::string Number(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%g", value + 0.0);  // + 0.0: no "-0"
+  return text;
+}
+
 }  // namespace molvane::render

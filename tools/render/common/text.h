@@ -1,4 +1,4 @@
-// Text helpers shared by the renderer: wide/UTF-8 conversion and readable HRESULTs.
+// Text helpers shared by the renderer: wide/UTF-8 conversion, readable HRESULTs, numbers.
 #pragma once
 
 #include <windows.h>
@@ -16,5 +16,8 @@ std::string DisplayPath(const std::wstring& path);
 
 // "The system cannot find the file specified. (0x80070002)", or the bare code.
 std::string DescribeResult(HRESULT result);
+
+// "%g" of a value, as the user typed it (never "-0").
+std::string Number(double value);
 
 }  // namespace molvane::render

@@ -5,48 +5,22 @@
 namespace molvane::render {
 namespace {
 
-constexpr DWORD kMotionJpeg = MAKEFOURCC('M', 'J', 'P', 'G');
-// {47504A4D-0000-0010-8000-00AA00389B71}: the FOURCC subtype of 'MJPG'.
-constexpr GUID kMotionJpegSubtype = {
-    kMotionJpeg, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
+// The time between frames the type states, which stamps each frame.
+REFERENCE_TIME FrameInterval(const AM_MEDIA_TYPE& type) {
+  if (type.formattype != FORMAT_VideoInfo || type.cbFormat < sizeof(VIDEOINFOHEADER)) return 0;
+  return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+}
 
 }  // namespace
 
-AM_MEDIA_TYPE EncodedFrameType(FrameEncoding encoding, REFERENCE_TIME interval, LONG width, LONG height,
-                               WORD bitCount, long largestFrame, VIDEOINFOHEADER* format) {
-  const bool motionJpeg = encoding == FrameEncoding::MotionJpeg;
-  *format = {};
-  format->AvgTimePerFrame = interval;
-  format->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  format->bmiHeader.biWidth = width;
-  format->bmiHeader.biHeight = height;
-  format->bmiHeader.biPlanes = 1;
-  format->bmiHeader.biBitCount = motionJpeg ? 24 : bitCount;
-  format->bmiHeader.biCompression = motionJpeg ? kMotionJpeg : BI_RGB;
-  format->bmiHeader.biSizeImage = static_cast<DWORD>(largestFrame);
-  AM_MEDIA_TYPE type = {};
-  type.majortype = MEDIATYPE_Video;
-  type.subtype = motionJpeg ? kMotionJpegSubtype : bitCount == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
-  type.bFixedSizeSamples = motionJpeg ? FALSE : TRUE;
-  type.lSampleSize = motionJpeg ? 0 : static_cast<ULONG>(largestFrame);
-  type.bTemporalCompression = FALSE;
-  type.formattype = FORMAT_VideoInfo;
-  type.cbFormat = sizeof *format;
-  type.pbFormat = reinterpret_cast<BYTE*>(format);
-  return type;
-}
-
-EncodedFrameSource::EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, LONG width,
-                                       LONG height, WORD bitCount, long largestFrame)
+EncodedFrameSource::EncodedFrameSource(const AM_MEDIA_TYPE& type, long largestFrame, const char* coding)
     : OnePinFilter(kEncodedSourceClassId, kEncodedSourcePinName),
-      interval_(interval),
+      interval_(FrameInterval(type)),
       largestFrame_(largestFrame),
+      coding_(coding),
       paused_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       stoppedDelivering_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  VIDEOINFOHEADER format;
-  pin_ = new PushOutputPin(
-      this, kEncodedSourcePinName,
-      EncodedFrameType(encoding, interval, width, height, bitCount, largestFrame, &format), 1, largestFrame);
+  pin_ = new PushOutputPin(this, kEncodedSourcePinName, type, 1, largestFrame);
   InitializeCriticalSection(&deliveryLock_);
 }
 

@@ -1,7 +1,7 @@
 // A source filter with one output pin that sends on the frames handed to it: the way
-// every frame reaches the AVI Mux, Motion-JPEG or uncompressed RGB24. The render's own
-// source feeds the Sample Grabber and a Null Renderer; each frame the tap sees is
-// encoded (or copied) and delivered here, on the same streaming thread, stamped
+// every frame reaches the AVI Mux, in whichever coding the video is written. The render's
+// own source feeds the Sample Grabber and a Null Renderer; each frame the tap sees is
+// encoded (or passed as it is) and delivered here, on the same streaming thread, stamped
 // n * interval to (n + 1) * interval.
 //
 // Wine's AVI Mux lets go of its output stream when it stops and a sample that arrives
@@ -29,21 +29,16 @@ constexpr CLSID kEncodedSourceClassId = {
     0x3c1a7e52, 0x8d40, 0x4b6f, {0x9e, 0x31, 0x27, 0xc5, 0x4f, 0x0b, 0x9a, 0x18}};
 constexpr const wchar_t* kEncodedSourcePinName = L"Out";
 
-enum class FrameEncoding { MotionJpeg, Uncompressed };
-
 constexpr DWORD kPauseWaitMilliseconds = 30000;
-
-// The frames' media type (no sample size for Motion-JPEG), its format block in *format.
-AM_MEDIA_TYPE EncodedFrameType(FrameEncoding encoding, REFERENCE_TIME interval, LONG width, LONG height,
-                               WORD bitCount, long largestFrame, VIDEOINFOHEADER* format);
 
 class EncodedFrameSource final : public OnePinFilter {
  public:
-  // A stream of width x height frames, Motion-JPEG or uncompressed in bitCount bits;
-  // largestFrame bounds one frame's bytes (an uncompressed frame has exactly that many).
-  // Starts with one reference.
-  EncodedFrameSource(FrameEncoding encoding, REFERENCE_TIME interval, LONG width, LONG height, WORD bitCount,
-                     long largestFrame);
+  // A stream of frames of the media type (copied; a FORMAT_VideoInfo block, whose
+  // AvgTimePerFrame stamps them); largestFrame bounds one frame's bytes; coding names the
+  // stream in messages ("Motion-JPEG"). Starts with one reference.
+  EncodedFrameSource(const AM_MEDIA_TYPE& type, long largestFrame, const char* coding);
+
+  const char* Coding() const { return coding_; }
 
   // Sends one frame downstream, first waiting (up to kPauseWaitMilliseconds) for the
   // filter to pause when it is stopped; fails when the frame is larger than largestFrame,
@@ -64,6 +59,7 @@ class EncodedFrameSource final : public OnePinFilter {
 
   REFERENCE_TIME interval_;
   long largestFrame_;
+  const char* coding_;
   PushOutputPin* pin_;
   CRITICAL_SECTION deliveryLock_;  // held for one whole delivery
   std::atomic<bool> delivering_{true};

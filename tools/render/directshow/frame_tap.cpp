@@ -1,7 +1,5 @@
 #include "frame_tap.h"
 
-#include "images.h"
-
 namespace molvane::render {
 
 STDMETHODIMP FrameTap::QueryInterface(REFIID iid, void** object) {

@@ -1,6 +1,5 @@
 #include "render_graph.h"
 
-#include "interruption.h"
 #include "text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -104,64 +103,73 @@ HRESULT RenderGraph::Connect(IBaseFilter* from, IBaseFilter* to, std::string* er
   return result;
 }
 
-HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* tap, std::string* error,
-                           EncodedFrameSource* encoded, const GUID& subtype, const wchar_t* sourceName) {
+HRESULT RenderGraph::AddGrabber(const GraphRequest& request, ComPtr<IBaseFilter>* grabber,
+                                std::string* error) {
+  HRESULT result = AddNew(kSampleGrabberClassId, L"Sample Grabber", grabber, error);
+  if (FAILED(result)) return result;
+  ComPtr<ISampleGrabber> grabbing;
+  result = grabber->As(&grabbing);
+  AM_MEDIA_TYPE wanted = {};
+  wanted.majortype = MEDIATYPE_Video;
+  wanted.subtype = request.subtype;
+  if (SUCCEEDED(result)) result = grabbing->SetMediaType(&wanted);
+  if (SUCCEEDED(result)) result = grabbing->SetBufferSamples(FALSE);
+  if (SUCCEEDED(result)) result = grabbing->SetOneShot(FALSE);
+  if (SUCCEEDED(result)) result = grabbing->SetCallback(request.tap, 0);
+  if (FAILED(result)) *error = "cannot set up the Sample Grabber: " + DescribeResult(result);
+  return result;
+}
+
+// encoded -> AVI Mux -> sink.
+HRESULT RenderGraph::AddVideo(FileSinkFilter* sink, EncodedFrameSource* encoded, std::string* error) {
+  ComPtr<IBaseFilter> mux;
+  HRESULT result = AddNew(CLSID_AviDest, L"AVI Mux", &mux, error);
+  if (FAILED(result)) return result;
+  // The mux writes each frame as it comes only when fully interleaved.
+  ComPtr<IConfigInterleaving> interleaving;
+  result = mux.As(&interleaving);
+  if (SUCCEEDED(result)) result = interleaving->put_Mode(INTERLEAVE_FULL);
+  if (FAILED(result)) {
+    *error = "cannot set the AVI Mux to full interleaving: " + DescribeResult(result);
+    return result;
+  }
+  if (FAILED(result = Add(sink, L"File Sink", error))) return result;
+  // The mux finds its allocator only once its output is connected.
+  if (FAILED(result = Connect(mux.Get(), sink, error))) return result;
+  if (FAILED(result = Add(encoded, L"Frame Source", error))) return result;
+  if (FAILED(result = Connect(encoded, mux.Get(), error))) return result;
+  sink_ = sink;
+  encoded_ = encoded;
+  terminal_ = sink;
+  return S_OK;
+}
+
+HRESULT RenderGraph::Build(const GraphRequest& request, std::string* error) {
   HRESULT result = CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IGraphBuilder,
                                     reinterpret_cast<void**>(graph_.ReleaseAndGetAddressOf()));
   if (FAILED(result)) {
     *error = "the system's filter graph manager is not available: " + DescribeResult(result);
     return result;
   }
-  if (FAILED(result = Add(source, sourceName, error))) return result;
-  source_ = source;
+  if (FAILED(result = Add(request.source, request.sourceName, error))) return result;
+  source_ = request.source;
+  tap_ = request.tap;
 
   ComPtr<IBaseFilter> grabber;
-  if (FAILED(result = AddNew(kSampleGrabberClassId, L"Sample Grabber", &grabber, error))) return result;
-  ComPtr<ISampleGrabber> grabbing;
-  result = grabber.As(&grabbing);
-  AM_MEDIA_TYPE wanted = {};
-  wanted.majortype = MEDIATYPE_Video;
-  wanted.subtype = subtype;
-  if (SUCCEEDED(result)) result = grabbing->SetMediaType(&wanted);
-  if (SUCCEEDED(result)) result = grabbing->SetBufferSamples(FALSE);
-  if (SUCCEEDED(result)) result = grabbing->SetOneShot(FALSE);
-  if (SUCCEEDED(result)) result = grabbing->SetCallback(tap, 0);
-  if (FAILED(result)) {
-    *error = "cannot set up the Sample Grabber: " + DescribeResult(result);
-    return result;
-  }
-
+  if (FAILED(result = AddGrabber(request, &grabber, error))) return result;
   ComPtr<IBaseFilter> renderer;
   if (FAILED(result = AddNew(kNullRendererClassId, L"Null Renderer", &renderer, error))) return result;
   renderer_ = renderer;
-  if (FAILED(result = Connect(source, grabber.Get(), error))) return result;
+  if (FAILED(result = Connect(request.source, grabber.Get(), error))) return result;
   if (FAILED(result = Connect(grabber.Get(), renderer.Get(), error))) return result;
   terminal_ = renderer;
 
-  if ((sink == nullptr) != (encoded == nullptr)) {
+  if ((request.sink == nullptr) != (request.encoded == nullptr)) {
     *error = "a video needs both its file sink and its frame source";
     return E_INVALIDARG;
   }
-  if (sink != nullptr) {
-    ComPtr<IBaseFilter> mux;
-    if (FAILED(result = AddNew(CLSID_AviDest, L"AVI Mux", &mux, error))) return result;
-    // The mux writes each frame as it comes only when fully interleaved.
-    ComPtr<IConfigInterleaving> interleaving;
-    result = mux.As(&interleaving);
-    if (SUCCEEDED(result)) result = interleaving->put_Mode(INTERLEAVE_FULL);
-    if (FAILED(result)) {
-      *error = "cannot set the AVI Mux to full interleaving: " + DescribeResult(result);
-      return result;
-    }
-    if (FAILED(result = Add(sink, L"File Sink", error))) return result;
-    // The mux finds its allocator only once its output is connected.
-    if (FAILED(result = Connect(mux.Get(), sink, error))) return result;
-    if (FAILED(result = Add(encoded, L"Frame Source", error))) return result;
-    if (FAILED(result = Connect(encoded, mux.Get(), error))) return result;
-    sink_ = sink;
-    encoded_ = encoded;
-    terminal_ = sink;
-  }
+  if (request.sink != nullptr && FAILED(result = AddVideo(request.sink, request.encoded, error)))
+    return result;
 
   // With a clock, frames pushed while paused and the realignment at Run give stream
   // times that go backwards, which the mux refuses; without one the graph runs flat out.
@@ -175,8 +183,29 @@ HRESULT RenderGraph::Build(IBaseFilter* source, FileSinkFilter* sink, FrameTap* 
   return S_OK;
 }
 
-HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* error, REFERENCE_TIME start,
-                         REFERENCE_TIME stop) {
+// A run always starts at 0: pause, seek, then run. The frames of the pause before the
+// seek are flushed; the tap waits for the first one of the range, so neither the files
+// nor the mux's frame source see them. The graph passes the seek through the Null
+// Renderer to the source's pin.
+HRESULT RenderGraph::SeekTo(IMediaControl* control, REFERENCE_TIME start, REFERENCE_TIME stop,
+                            std::string* error) {
+  tap_->SkipUntilDiscontinuity();
+  HRESULT result = control->Pause();
+  OAFilterState state;
+  if (SUCCEEDED(result)) result = control->GetState(kStallTimeoutMilliseconds, &state);
+  if (SUCCEEDED(result)) {
+    ComPtr<IMediaSeeking> seeking;
+    result = graph_.As(&seeking);
+    LONGLONG from = start, to = stop;
+    if (SUCCEEDED(result))
+      result =
+          seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning);
+  }
+  if (FAILED(result)) *error = "the graph cannot seek to the range: " + DescribeResult(result);
+  return result;
+}
+
+HRESULT RenderGraph::Run(const GraphRun& run, std::string* error) {
   ComPtr<IMediaControl> control;
   ComPtr<IMediaEvent> events;
   HRESULT result = graph_.As(&control);
@@ -184,25 +213,7 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
   // The graph's own completion counting need not count our sink as a renderer: take
   // every filter's EC_COMPLETE and wait for the one from the end of the chain.
   if (SUCCEEDED(result)) result = events->CancelDefaultHandling(EC_COMPLETE);
-  if (SUCCEEDED(result) && start >= 0) {
-    // A run always starts at 0: pause, seek, then run. The frames of the pause before
-    // the seek are flushed; the tap waits for the first one of the range, so neither
-    // the files nor the mux's frame source see them. The graph passes the seek through
-    // the Null Renderer to the source's pin.
-    tap->SkipUntilDiscontinuity();
-    result = control->Pause();
-    OAFilterState state;
-    if (SUCCEEDED(result)) result = control->GetState(kStallTimeoutMilliseconds, &state);
-    if (SUCCEEDED(result)) {
-      ComPtr<IMediaSeeking> seeking;
-      result = graph_.As(&seeking);
-      LONGLONG from = start, to = stop;
-      if (SUCCEEDED(result))
-        result =
-            seeking->SetPositions(&from, AM_SEEKING_AbsolutePositioning, &to, AM_SEEKING_AbsolutePositioning);
-    }
-    if (FAILED(result)) *error = "the graph cannot seek to the range: " + DescribeResult(result);
-  }
+  if (SUCCEEDED(result) && run.start >= 0) result = SeekTo(control.Get(), run.start, run.stop, error);
   if (SUCCEEDED(result)) {
     result = control->Run();
     if (FAILED(result)) *error = "the graph cannot run: " + DescribeResult(result);
@@ -213,38 +224,33 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
     if (error->empty()) *error = "the graph cannot run: " + DescribeResult(result);
     return result;
   }
-  // Read the event queue itself: WaitForCompletion can answer early on a graph that
-  // completed before.
+  result = WaitForEnd(events.Get(), run, error);
+  // No frame may reach the mux once it stops: a failure ends the run mid-stream.
+  if (encoded_ != nullptr) encoded_->StopDelivering();
+  const HRESULT stopped = control->Stop();
+  if (SUCCEEDED(result) && FAILED(stopped)) {
+    result = stopped;
+    *error = "the graph cannot stop: " + DescribeResult(stopped);
+  }
+  return result;
+}
+
+// Reads the event queue itself: WaitForCompletion can answer early on a graph that
+// completed before.
+HRESULT RenderGraph::WaitForEnd(IMediaEvent* events, const GraphRun& run, std::string* error) {
+  HRESULT result = S_OK;
   int lastSeen = -1;
   DWORD lastChange = GetTickCount();
-  bool complete = false, interrupted = false;
+  bool complete = false, stopping = false;
   while (!complete && SUCCEEDED(result)) {
     long code = 0;
     LONG_PTR first = 0, second = 0;
     if (events->GetEvent(&code, &first, &second, kEventPollMilliseconds) == S_OK) {
-      if (code == EC_COMPLETE) {
-        IBaseFilter* sender = reinterpret_cast<IBaseFilter*>(second);
-        complete = sender == terminal_.Get();
-        // The frames are all encoded once they have passed the renderer: the mux's stream ends too.
-        if (encoded_ != nullptr && sender == renderer_.Get()) {
-          const HRESULT ended = encoded_->DeliverEndOfStream();
-          if (FAILED(ended)) {
-            result = ended;
-            *error = "the Motion-JPEG stream cannot end: " + DescribeResult(ended);
-          }
-        }
-      } else if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED) {
-        result = static_cast<HRESULT>(first);
-        if (SUCCEEDED(result)) result = E_FAIL;
-        *error = "the graph stopped with an error: " + DescribeResult(result);
-      } else if (code == EC_USERABORT) {
-        result = E_ABORT;
-        *error = "the graph was aborted";
-      }
+      result = OnEvent(code, first, second, &complete, error);
       events->FreeEventParams(code, first, second);
     }
-    if (!complete && SUCCEEDED(result) && !interrupted && Interrupted()) {
-      interrupted = true;
+    if (!complete && SUCCEEDED(result) && !stopping && run.stopWanted && run.stopWanted()) {
+      stopping = true;
       // Ended at its next frame, as at its stop time: the graph then comes to its end
       // and stops as after any run.
       ComPtr<IMediaPosition> position;
@@ -252,13 +258,9 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
           FAILED(position->put_StopTime(-1.0)))
         break;
     }
-    const HRESULT written = sink_ != nullptr ? sink_->Stream().FirstFailure() : S_OK;
-    if (!complete && SUCCEEDED(result) && (FAILED(written) || FAILED(tap->FirstFailure()))) {
-      result = FAILED(written) ? written : tap->FirstFailure();
-      *error = "a write failed: " + DescribeResult(result);
-    }
-    const int seen = tap->FramesSeen();
-    if (progress != nullptr) progress->Update(seen);
+    if (!complete && SUCCEEDED(result)) result = FirstWriteFailure(error);
+    const int seen = tap_->FramesSeen();
+    if (run.progress) run.progress(seen);
     if (seen != lastSeen) {
       lastSeen = seen;
       lastChange = GetTickCount();
@@ -267,18 +269,43 @@ HRESULT RenderGraph::Run(FrameTap* tap, ProgressBar* progress, std::string* erro
       *error = "the graph stalled: no frame for " + std::to_string(kStallTimeoutMilliseconds / 1000) + " s";
     }
   }
-  if (progress != nullptr) progress->Finish();
-  if (interrupted && SUCCEEDED(result)) {
+  if (stopping && SUCCEEDED(result)) {
     result = E_ABORT;
     *error = "interrupted; nothing was written";
   }
-  // No frame may reach the mux once it stops: a failure ends the run mid-stream.
-  if (encoded_ != nullptr) encoded_->StopDelivering();
-  const HRESULT stopped = control->Stop();
-  if (SUCCEEDED(result) && FAILED(stopped)) {
-    result = stopped;
-    *error = "the graph cannot stop: " + DescribeResult(stopped);
+  return result;
+}
+
+// One event of the graph's: the end of the run, or the failure it reports.
+HRESULT RenderGraph::OnEvent(long code, LONG_PTR first, LONG_PTR second, bool* complete, std::string* error) {
+  if (code == EC_COMPLETE) {
+    IBaseFilter* sender = reinterpret_cast<IBaseFilter*>(second);
+    *complete = sender == terminal_.Get();
+    // The frames are all encoded once they have passed the renderer: the mux's stream ends too.
+    if (encoded_ == nullptr || sender != renderer_.Get()) return S_OK;
+    const HRESULT ended = encoded_->DeliverEndOfStream();
+    if (FAILED(ended))
+      *error = "the " + std::string(encoded_->Coding()) + " stream cannot end: " + DescribeResult(ended);
+    return SUCCEEDED(ended) ? S_OK : ended;
   }
+  if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED) {
+    HRESULT result = static_cast<HRESULT>(first);
+    if (SUCCEEDED(result)) result = E_FAIL;
+    *error = "the graph stopped with an error: " + DescribeResult(result);
+    return result;
+  }
+  if (code == EC_USERABORT) {
+    *error = "the graph was aborted";
+    return E_ABORT;
+  }
+  return S_OK;
+}
+
+// A write that failed, into the .avi or through the tap.
+HRESULT RenderGraph::FirstWriteFailure(std::string* error) {
+  const HRESULT written = sink_ != nullptr ? sink_->Stream().FirstFailure() : S_OK;
+  const HRESULT result = FAILED(written) ? written : tap_->FirstFailure();
+  if (FAILED(result)) *error = "a write failed: " + DescribeResult(result);
   return result;
 }
 

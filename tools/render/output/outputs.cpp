@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "avi_limits.h"
 #include "png_writer.h"
 #include "text.h"
 
@@ -54,7 +55,7 @@ bool IsFolder(const std::wstring& path) {
 }
 
 // An output that would overwrite an input, or two outputs in one file, lose data.
-HRESULT CheckDistinct(const RenderOptions& options, const std::vector<std::wstring>& inputs,
+HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstring>& inputs,
                       std::string* error) {
   const struct {
     const char* option;
@@ -98,19 +99,11 @@ std::vector<std::wstring> FrameFilesIn(const std::wstring& folder) {
 
 }  // namespace
 
-long LargestJpegFrame(const FrameShape& shape) {
-  return static_cast<long>(2 * 3 * std::size_t(shape.width) * shape.height + kJpegHeaderRoom);
-}
-
-ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
-  return kAviHeaderBytes + ULONGLONG(frames) * (frameBytes + kAviBytesPerFrame);
-}
-
-RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
+RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
                              int sheetCells)
     : factory_(factory), options_(options) {
   if (!options.sheetPath.empty())
-    sheet_ = std::make_unique<ContactSheet>(expectedFrames, ShapeOf(options), sheetCells);
+    sheet_ = std::make_unique<ContactSheet>(expectedFrames, options.format, sheetCells);
 }
 
 RenderOutputs::~RenderOutputs() {
@@ -137,9 +130,7 @@ std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
 }
 
 HRESULT RenderOutputs::Open(std::string* error) {
-  HRESULT result = CheckDistinct(
-      options_, inputs_.empty() ? std::vector<std::wstring>{options_.fromPath, options_.toPath} : inputs_,
-      error);
+  HRESULT result = CheckDistinct(options_, options_.inputs, error);
   if (FAILED(result)) return result;
   for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
     if (!path->empty() && IsFolder(*path)) {
@@ -154,13 +145,11 @@ HRESULT RenderOutputs::Open(std::string* error) {
       *error = CannotWrite(options_.outPath, result);
       return result;
     }
-    const FrameShape shape = ShapeOf(options_);
-    encoded_ = options_.codec == VideoCodec::Mjpeg
-                   ? new EncodedFrameSource(FrameEncoding::MotionJpeg, FrameIntervalUnits(options_),
-                                            shape.width, shape.height, 24, LargestJpegFrame(shape))
-                   : new EncodedFrameSource(FrameEncoding::Uncompressed, FrameIntervalUnits(options_),
-                                            shape.width, shape.height, static_cast<WORD>(shape.bitCount),
-                                            static_cast<long>(shape.Bytes()));
+    const VideoCodec& codec = *options_.codec;
+    VIDEOINFOHEADER format;
+    encoded_ =
+        new EncodedFrameSource(VideoMediaType(codec, options_.format, options_.spacing.Units(), &format),
+                               codec.largestFrame(options_.format), codec.displayName);
   }
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
@@ -198,18 +187,17 @@ HRESULT RenderOutputs::Open(std::string* error) {
 
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
   if (sheet_) sheet_->Add(index, mediaStart, frame);
-  if (encoded_ != nullptr && options_.codec == VideoCodec::Uncompressed) {
-    const HRESULT result = encoded_->Deliver(index, frame, ShapeOf(options_).Bytes());
-    if (FAILED(result)) return result;
-  } else if (encoded_ != nullptr) {
-    HRESULT result = EncodePictureBytes(factory_, GUID_ContainerFormatJpeg,
-                                        BitmapFromFrame(frame, ShapeOf(options_)), options_.quality, &jpeg_);
-    if (SUCCEEDED(result)) result = encoded_->Deliver(index, jpeg_.data(), jpeg_.size());
+  if (encoded_ != nullptr) {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    HRESULT result = EncodeVideoFrame(*options_.codec, factory_, frame, options_.format, options_.quality,
+                                      &encodedFrame_, &bytes, &size);
+    if (SUCCEEDED(result)) result = encoded_->Deliver(index, bytes, size);
     if (FAILED(result)) return result;
   }
   if (options_.framesDirectory.empty()) return S_OK;
   frameFiles_.push_back(std::make_unique<PendingFile>(FramePath(options_.framesDirectory, index)));
-  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame, ShapeOf(options_)));
+  return WritePng(factory_, frameFiles_.back()->TemporaryPath(), BitmapFromFrame(frame, options_.format));
 }
 
 HRESULT RenderOutputs::Commit(std::string* error) {

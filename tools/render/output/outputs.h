@@ -13,36 +13,21 @@
 #include "contact_sheet.h"
 #include "encoded_source.h"
 #include "file_sink.h"
-#include "options.h"
+#include "output_request.h"
 #include "pending_file.h"
 
 namespace molvane::render {
 
-// The most an AVI file of the system's AVI Mux holds: it writes one RIFF chunk, and
-// readers take its sizes as signed 32-bit numbers.
-constexpr ULONGLONG kLargestAviBytes = (1ULL << 31) - 1;
-// The file's bytes besides the frames: headers, the frames' chunk headers and index entries.
-constexpr ULONGLONG kAviHeaderBytes = 8192;
-constexpr ULONGLONG kAviBytesPerFrame = 8 + 16;
-// A Motion-JPEG frame of this shape never exceeds this: twice the RGB24 frame (a JPEG
-// at quality 100 stays well below it) and room for the headers of the smallest frames.
-constexpr long kJpegHeaderRoom = 64 * 1024;
-long LargestJpegFrame(const FrameShape& shape);
-
-// The .avi's size for frames of this many bytes each.
-ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes);
-
 class RenderOutputs {
  public:
   // sheetCells: the most frames the contact sheet shows, spread evenly over the run.
-  RenderOutputs(IWICImagingFactory* factory, const RenderOptions& options, int expectedFrames,
+  RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
                 int sheetCells = kSheetMaximumCells);
   ~RenderOutputs();
   RenderOutputs(const RenderOutputs&) = delete;
   RenderOutputs& operator=(const RenderOutputs&) = delete;
 
-  // The pictures no output may overwrite (by default FROM and TO), for a slideshow's many.
-  void SetInputs(std::vector<std::wstring> inputs) { inputs_ = std::move(inputs); }
+  const OutputRequest& Request() const { return options_; }
 
   // Creates every output's file (or folder) now, so an unwritable one fails before the run;
   // refuses an output that names an input or another output, and a frames folder that
@@ -51,7 +36,7 @@ class RenderOutputs {
 
   // The sink the mux writes into, or null when no .avi was asked for.
   FileSinkFilter* AviSink() const { return aviSink_; }
-  // The mux's source of frames (Motion-JPEG or RGB24), or null when no .avi was asked for.
+  // The mux's source of frames, in the video's coding, or null when no .avi was asked for.
   EncodedFrameSource* EncodedSource() const { return encoded_; }
 
   // Takes one frame on the streaming thread.
@@ -65,16 +50,15 @@ class RenderOutputs {
 
  private:
   IWICImagingFactory* factory_;
-  const RenderOptions& options_;
+  const OutputRequest options_;
   std::unique_ptr<PendingFile> avi_;
   FileSinkFilter* aviSink_ = nullptr;
   EncodedFrameSource* encoded_ = nullptr;
-  std::vector<std::uint8_t> jpeg_;  // the frame being encoded, on the streaming thread
+  std::vector<std::uint8_t> encodedFrame_;  // the frame being encoded, on the streaming thread
   std::unique_ptr<PendingFile> sheetFile_;
   std::unique_ptr<ContactSheet> sheet_;
   std::vector<std::unique_ptr<PendingFile>> frameFiles_;
   std::vector<std::wstring> staleFrames_;  // frame files of an earlier run, removed by Commit
-  std::vector<std::wstring> inputs_;
   bool createdFramesFolder_ = false;
   bool committed_ = false;
 };

@@ -2,43 +2,25 @@
 
 #include <cstdio>
 
-#include "png_writer.h"
+#include "avi_limits.h"
 #include "text.h"
 
 namespace molvane::render {
-namespace {
 
-// One frame's bytes in the .avi: exact when uncompressed; for Motion-JPEG, the largest of
-// the pictures encoded, with a quarter more for the mixed frames between them.
-ULONGLONG FrameBytesEstimate(IWICImagingFactory* factory, const RenderOptions& options,
-                             const std::vector<const Frame*>& pictures) {
-  const FrameShape shape = ShapeOf(options);
-  if (options.codec == VideoCodec::Uncompressed) return shape.Bytes();
-  ULONGLONG largest = 0;
-  for (const Frame* picture : pictures) {
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(picture->data(), shape),
-                                  options.quality, &bytes)))
-      return LargestJpegFrame(shape);
-    largest = bytes.size() > largest ? bytes.size() : largest;
-  }
-  return largest + largest / 4;
-}
-
-}  // namespace
-
-bool FitsInAvi(IWICImagingFactory* factory, const RenderOptions& options,
-               const std::vector<const Frame*>& pictures, int frames, std::string* error) {
+bool FitsInAvi(IWICImagingFactory* factory, const OutputRequest& options, const std::vector<Frame>& pictures,
+               int frames, std::string* error) {
   if (options.outPath.empty()) return true;
-  const ULONGLONG frameBytes = FrameBytesEstimate(factory, options, pictures);
+  const ULONGLONG frameBytes =
+      options.codec->frameBytesEstimate(factory, options.format, options.quality, pictures);
   const ULONGLONG projected = ProjectedAviBytes(frames, frameBytes);
   if (projected <= kLargestAviBytes) return true;
   char gibibytes[32];
   std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
   std::vector<std::string> remedies = {"shorten --duration",
-                                       options.framesPerSecond != 0 ? "lower --fps" : "lengthen --interval"};
-  if (!ShapeOf(options).IsClassic()) remedies.push_back("choose a smaller --size");
-  if (options.codec == VideoCodec::Uncompressed) remedies.push_back("use --codec mjpeg");
+                                       options.spacing.ByRate() ? "lower --fps" : "lengthen --interval"};
+  if (!options.format.IsDefault()) remedies.push_back("choose a smaller --size");
+  // Frames written as they are: the compressed default is far smaller.
+  if (options.codec->encode == nullptr) remedies.push_back("use --codec " + std::string(kMotionJpeg.name));
   std::string remedy;
   for (std::size_t index = 0; index < remedies.size(); ++index) {
     remedy += (index == 0 ? "" : index + 1 == remedies.size() ? " or " : ", ") + remedies[index];
@@ -54,8 +36,9 @@ std::string WriteFailure(const std::wstring& path, HRESULT result) {
   return "cannot write '" + Utf8(path) + "': " + reason;
 }
 
-HRESULT RunOutcome(const RenderOptions& options, RenderOutputs* outputs, FrameTap* tap, HRESULT runResult,
-                   const std::string& runError, std::string* error) {
+HRESULT RunOutcome(RenderOutputs* outputs, FrameTap* tap, HRESULT runResult, const std::string& runError,
+                   std::string* error) {
+  const OutputRequest& options = outputs->Request();
   const HRESULT aviFailure =
       outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure() : S_OK;
   if (FAILED(aviFailure)) {

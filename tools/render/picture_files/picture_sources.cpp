@@ -140,12 +140,12 @@ HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pict
   return S_OK;
 }
 
-HRESULT SelectPictures(const RenderOptions& options, PictureSelection* selection, bool* usage,
-                       std::string* error) {
+HRESULT SelectPictures(const std::vector<PictureSource>& sources, bool held, PictureSelection* selection,
+                       bool* usage, std::string* error) {
   *selection = PictureSelection();
   *usage = false;
   bool sawFolderOrList = false;
-  for (const PictureSource& source : options.sources) {
+  for (const PictureSource& source : sources) {
     HRESULT result;
     if (source.isList) {
       sawFolderOrList = true;
@@ -155,7 +155,7 @@ HRESULT SelectPictures(const RenderOptions& options, PictureSelection* selection
     }
     if (FAILED(result)) return result;
   }
-  selection->slideshow = options.holdGiven || sawFolderOrList || selection->pictures.size() >= 3;
+  selection->slideshow = held || sawFolderOrList || selection->pictures.size() >= 3;
   if (!selection->slideshow && selection->pictures.size() == 1) {
     *usage = true;
     *error = "only one picture given: give FROM and TO, or none for the built-in pair";

@@ -7,9 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "options.h"
-
 namespace molvane::render {
+
+// Where pictures come from, in the order given: a picture or a folder of pictures, or a
+// list file naming them one a line.
+struct PictureSource {
+  std::wstring path;
+  bool isList = false;
+};
 
 // The file names a folder contributes: PNG, JPEG, BMP, GIF, TIFF and ICO by extension.
 bool IsPictureName(const std::wstring& name);
@@ -27,9 +32,10 @@ struct PictureSelection {
   bool slideshow = false;              // three or more pictures, a folder, a list, or --hold
 };
 
-// Every source expanded in order. A refusal is one line in *error; usage is set when it
-// is a mistake of the command line rather than of the files.
-HRESULT SelectPictures(const RenderOptions& options, PictureSelection* selection, bool* usage,
-                       std::string* error);
+// Every source expanded in order; held (--hold) makes a slideshow of any number. A refusal
+// is one line in *error; usage is set when it is a mistake of the command line rather
+// than of the files.
+HRESULT SelectPictures(const std::vector<PictureSource>& sources, bool held, PictureSelection* selection,
+                       bool* usage, std::string* error);
 
 }  // namespace molvane::render

@@ -28,7 +28,7 @@ void DrawLetter(Bitmap* bitmap, char letter) {
 
 }  // namespace
 
-Frame BuiltinFromPicture() {
+Bitmap BuiltinFromPicture() {
   Bitmap picture(kFrameWidth, kFrameHeight);
   const int horizon = 170;
   for (int y = 0; y < kFrameHeight; ++y) {
@@ -45,10 +45,10 @@ Frame BuiltinFromPicture() {
     }
   }
   DrawLetter(&picture, 'A');
-  return FrameFromBitmap(picture);
+  return picture;
 }
 
-Frame BuiltinToPicture() {
+Bitmap BuiltinToPicture() {
   Bitmap picture(kFrameWidth, kFrameHeight);
   for (int y = 0; y < kFrameHeight; ++y) {
     for (int x = 0; x < kFrameWidth; ++x) {
@@ -61,7 +61,15 @@ Frame BuiltinToPicture() {
     }
   }
   DrawLetter(&picture, 'B');
-  return FrameFromBitmap(picture);
+  return picture;
+}
+
+std::vector<Frame> BuiltinPictures(FitMode fit, const FrameFormat& format) {
+  std::vector<Frame> pictures;
+  for (const Bitmap& picture : {BuiltinFromPicture(), BuiltinToPicture()}) {
+    pictures.push_back(format.IsDefault() ? FrameFromBitmap(picture) : FitBitmap(picture, fit, format));
+  }
+  return pictures;
 }
 
 }  // namespace molvane::render

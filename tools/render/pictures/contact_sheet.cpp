@@ -44,22 +44,16 @@ std::string MediaTimeLabel(long long mediaTime) {
 
 namespace {
 
-// Any other shape: the frame resampled to fit the cell, keeping its proportions.
-Bitmap FittedThumbnail(const std::uint8_t* frame, const FrameShape& shape) {
-  const Bitmap whole = BitmapFromFrame(frame, shape);
-  std::vector<std::uint8_t> pixels(std::size_t(whole.width) * whole.height * 4);
-  for (std::size_t i = 0; i < std::size_t(whole.width) * whole.height; ++i) {
-    std::memcpy(&pixels[i * 4], &whole.pixels[i * 3], 3);
-  }
-  const bool wider = 1LL * shape.width * kThumbnailHeight >= 1LL * shape.height * kThumbnailWidth;
-  const int width = wider
-                        ? kThumbnailWidth
-                        : std::max(1, static_cast<int>(1LL * shape.width * kThumbnailHeight / shape.height));
-  const int height = wider ? std::max(1, static_cast<int>(1LL * shape.height * kThumbnailWidth / shape.width))
-                           : kThumbnailHeight;
-  Bitmap scaled(width, height);
-  Resample(pixels.data(), whole.width, whole.height, whole.width * 4, scaled.pixels.data(), width, height,
-           scaled.Stride());
+// Any other format: the frame resampled to fit the cell, keeping its proportions.
+Bitmap FittedThumbnail(const std::uint8_t* frame, const FrameFormat& format) {
+  const bool wider = 1LL * format.width * kThumbnailHeight >= 1LL * format.height * kThumbnailWidth;
+  const int width =
+      wider ? kThumbnailWidth
+            : std::max(1, static_cast<int>(1LL * format.width * kThumbnailHeight / format.height));
+  const int height = wider
+                         ? std::max(1, static_cast<int>(1LL * format.height * kThumbnailWidth / format.width))
+                         : kThumbnailHeight;
+  const Bitmap scaled = ResampleBitmap(BitmapFromFrame(frame, format), width, height);
   Bitmap thumbnail(kThumbnailWidth, kThumbnailHeight);
   const int left = (kThumbnailWidth - width) / 2, top = (kThumbnailHeight - height) / 2;
   for (int y = 0; y < height; ++y) {
@@ -70,8 +64,8 @@ Bitmap FittedThumbnail(const std::uint8_t* frame, const FrameShape& shape) {
 
 }  // namespace
 
-Bitmap Thumbnail(const std::uint8_t* frame, const FrameShape& shape) {
-  if (!shape.IsClassic()) return FittedThumbnail(frame, shape);
+Bitmap Thumbnail(const std::uint8_t* frame, const FrameFormat& format) {
+  if (!format.IsDefault()) return FittedThumbnail(frame, format);
   Bitmap thumbnail(kThumbnailWidth, kThumbnailHeight);
   for (int y = 0; y < kThumbnailHeight; ++y) {
     // Frame rows are bottom-up: thumbnail row y comes from frame rows 239 - 2y and 238 - 2y.
@@ -89,15 +83,15 @@ Bitmap Thumbnail(const std::uint8_t* frame, const FrameShape& shape) {
   return thumbnail;
 }
 
-ContactSheet::ContactSheet(int expectedFrames, const FrameShape& shape, int maximumCells)
-    : chosen_(ChooseSheetFrames(expectedFrames, maximumCells)), shape_(shape) {}
+ContactSheet::ContactSheet(int expectedFrames, const FrameFormat& format, int maximumCells)
+    : chosen_(ChooseSheetFrames(expectedFrames, maximumCells)), format_(format) {}
 
 bool ContactSheet::Wants(int frameIndex) const {
   return std::binary_search(chosen_.begin(), chosen_.end(), frameIndex);
 }
 
 void ContactSheet::Add(int frameIndex, long long mediaStart, const std::uint8_t* frame) {
-  if (Wants(frameIndex)) cells_.push_back({mediaStart, Thumbnail(frame, shape_)});
+  if (Wants(frameIndex)) cells_.push_back({mediaStart, Thumbnail(frame, format_)});
 }
 
 int ContactSheet::WidthFor(int cells) {

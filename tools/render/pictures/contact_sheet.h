@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "images.h"
+#include "frame.h"
 
 namespace molvane::render {
 
@@ -26,15 +26,15 @@ std::vector<int> ChooseSheetFrames(int total, int maximumCells);
 std::string MediaTimeLabel(long long mediaTime);
 
 // Half size by averaging each 2 x 2 block (rounded); top row first. A frame of
-// another shape is scaled to fit the same kThumbnailWidth x kThumbnailHeight cell,
+// another format is scaled to fit the same kThumbnailWidth x kThumbnailHeight cell,
 // centred on black.
-Bitmap Thumbnail(const std::uint8_t* frame, const FrameShape& shape = kClassicShape);
+Bitmap Thumbnail(const std::uint8_t* frame, const FrameFormat& format = kDefaultFrameFormat);
 
 class ContactSheet {
  public:
   // expectedFrames: how many frames the run will deliver, to choose the cells up front.
-  // shape: the frames'; maximumCells: the most frames the sheet shows, spread evenly.
-  explicit ContactSheet(int expectedFrames, const FrameShape& shape = kClassicShape,
+  // format: the frames'; maximumCells: the most frames the sheet shows, spread evenly.
+  explicit ContactSheet(int expectedFrames, const FrameFormat& format = kDefaultFrameFormat,
                         int maximumCells = kSheetMaximumCells);
 
   bool Wants(int frameIndex) const;
@@ -51,7 +51,7 @@ class ContactSheet {
     Bitmap thumbnail;
   };
   std::vector<int> chosen_;
-  FrameShape shape_;
+  FrameFormat format_;
   std::vector<Cell> cells_;
 };
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "images.h"
+#include "frame.h"
 
 namespace molvane::render {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace molvane::render {
@@ -90,6 +91,17 @@ void Resample(const std::uint8_t* source, int sourceWidth, int sourceHeight, int
           static_cast<std::uint8_t>(std::clamp<std::int64_t>((sum + kHalf) >> (2 * kWeightBits), 0, 255));
     }
   }
+}
+
+Bitmap ResampleBitmap(const Bitmap& source, int width, int height) {
+  std::vector<std::uint8_t> pixels(std::size_t(source.width) * source.height * 4);  // as Resample reads them
+  for (std::size_t i = 0; i < std::size_t(source.width) * source.height; ++i) {
+    std::memcpy(&pixels[i * 4], &source.pixels[i * 3], 3);
+  }
+  Bitmap target(width, height);
+  Resample(pixels.data(), source.width, source.height, source.width * 4, target.pixels.data(), width, height,
+           target.Stride());
+  return target;
 }
 
 }  // namespace molvane::render

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "frame.h"
+
 namespace molvane::render {
 
 // source: sourceWidth x sourceHeight pixels of 4 bytes (blue, green, red, unused),
@@ -13,5 +15,8 @@ namespace molvane::render {
 // pixels of 3 bytes (blue, green, red), rows targetStride bytes apart.
 void Resample(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
               std::uint8_t* target, int targetWidth, int targetHeight, int targetStride);
+
+// A bitmap resampled to width x height.
+Bitmap ResampleBitmap(const Bitmap& source, int width, int height);
 
 }  // namespace molvane::render

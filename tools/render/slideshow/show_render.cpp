@@ -3,20 +3,16 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
-#include <cstdio>
+#include <climits>
 
-#include "builtin_pictures.h"
-#include "filter_loader.h"
 #include "filter_settings.h"
 #include "frame_tap.h"
-#include "graph_report.h"
-#include "images.h"
-#include "interruption.h"
-#include "outputs.h"
+#include "kinds.h"
+#include "picture_decoder.h"
+#include "pixel_formats.h"
 #include "render_graph.h"
-#include "run_checks.h"
+#include "show_plan.h"
 #include "show_source.h"
-#include "slideshow.h"
 #include "text.h"
 
 using Microsoft::WRL::ComPtr;
@@ -24,11 +20,13 @@ using Microsoft::WRL::ComPtr;
 namespace molvane::render {
 namespace {
 
+static_assert(kHoldKind == Cut, "a hold is the filter's cut from a picture into itself");
+
 // What the producer, on the show source's thread, shares with the segment graph's
 // streaming thread and, once the output graph has stopped, with the main thread.
 struct ShowRun {
   ITransitionControl* control = nullptr;
-  const RenderOptions* options = nullptr;
+  const RenderRequest* request = nullptr;
   const ShowPlan* plan = nullptr;
   const std::vector<Frame>* pictures = nullptr;
   RenderGraph* segmentGraph = nullptr;
@@ -62,26 +60,25 @@ std::string SegmentName(const ShowSegment& segment) {
 // On the show source's thread: every segment in turn through the segment graph.
 HRESULT Produce(ShowRun* run) {
   for (const ShowSegment& segment : run->plan->segments) {
-    if (Interrupted()) {
+    if (run->request->stopWanted && run->request->stopWanted()) {
       run->error = "interrupted; nothing was written";
       return E_ABORT;
     }
     const Frame& from = (*run->pictures)[segment.fromPicture];
     const Frame& to = (*run->pictures)[segment.toPicture];
-    HRESULT result = run->control->SetImages(from.data(), to.data());
-    if (FAILED(result)) {
-      run->error = "the filter cannot take the pictures: " + DescribeResult(result);
-      return result;
-    }
+    HRESULT result = ApplyImages(run->control, from, to, &run->error);
+    if (FAILED(result)) return result;
     run->control->SetTransitionType(segment.kind);
-    const double seconds = segment.IsHold() ? run->options->holdSeconds : run->options->durationSeconds;
+    const double seconds = segment.IsHold() ? run->request->holdSeconds : run->request->durationSeconds;
     if (FAILED(result = ApplyDuration(run->control, segment.IsHold() ? "--hold" : "--duration", seconds,
                                       &run->error)))
       return result;
     run->segment = &segment;
     run->segmentBase = run->segmentTap->FramesSeen();
     std::string error;
-    result = run->segmentGraph->Run(run->segmentTap, nullptr, &error);
+    GraphRun segmentRun;
+    segmentRun.stopWanted = run->request->stopWanted;
+    result = run->segmentGraph->Run(segmentRun, &error);
     run->segment = nullptr;
     if (FAILED(result)) {
       run->error = result == E_ABORT ? error : SegmentName(segment) + ": " + error;
@@ -97,24 +94,6 @@ HRESULT Produce(ShowRun* run) {
                    SegmentName(segment) + ", not " + std::to_string(segment.frames);
       return VFW_E_SAMPLE_REJECTED_EOS;
     }
-  }
-  return S_OK;
-}
-
-HRESULT LoadPictures(IWICImagingFactory* factory, const RenderOptions& options, const FrameShape& shape,
-                     const std::vector<std::wstring>& paths, std::vector<Frame>* pictures,
-                     std::string* error) {
-  if (paths.empty()) {
-    pictures->push_back(FitClassicFrame(BuiltinFromPicture(), options.fit, shape));
-    pictures->push_back(FitClassicFrame(BuiltinToPicture(), options.fit, shape));
-    return S_OK;
-  }
-  pictures->reserve(paths.size());
-  for (const std::wstring& path : paths) {
-    Frame frame;
-    const HRESULT result = LoadPicture(factory, path, options.fit, &frame, error, shape);
-    if (FAILED(result)) return result;
-    pictures->push_back(std::move(frame));
   }
   return S_OK;
 }
@@ -138,137 +117,124 @@ void FreeType(AM_MEDIA_TYPE* type) {
   *type = AM_MEDIA_TYPE();
 }
 
-}  // namespace
-
-HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
-                   const std::vector<std::wstring>& paths, ShowSummary* summary, std::string* error) {
-  ComPtr<IBaseFilter> filter;
-  std::string origin;
-  HRESULT result = CreateMolvaneFilter(&filter, &origin, error);
+// The segment graph, built now so that the filter's media type (and interval) can be read.
+HRESULT BuildSegments(IBaseFilter* filter, const FrameFormat& format, ShowRun* run, RenderGraph* segmentGraph,
+                      ComPtr<FrameTap>* segmentTap, AM_MEDIA_TYPE* type, std::string* error) {
+  segmentTap->Attach(new FrameTap(
+      [run](int index, long long, const std::uint8_t* frame) { return PassOn(run, index, frame); },
+      format.FrameBytes()));
+  GraphRequest filters;
+  filters.source = filter;
+  filters.tap = segmentTap->Get();
+  filters.subtype = *PixelFormatOf(format.bitCount).subtype;
+  HRESULT result = segmentGraph->Build(filters, error);
   if (FAILED(result)) return result;
-  ComPtr<ITransitionControl> control;
-  ComPtr<ITransitionFormat> format;
-  if (FAILED(result = filter->QueryInterface(IID_ITransitionControl, &control))) {
-    *error = "the filter does not answer ITransitionControl: " + DescribeResult(result);
-    return result;
-  }
-  if (FAILED(result = filter->QueryInterface(IID_ITransitionFormat, &format))) {
-    *error = "the filter does not answer ITransitionFormat: " + DescribeResult(result);
-    return result;
-  }
-  // Every value the filter would refuse is refused here, before anything is written;
-  // the format first, since the pictures are fitted to it.
-  if (FAILED(result = ApplyFormat(format.Get(), options, error))) return result;
-  const FrameShape shape = FilterShape(format.Get());
-  std::vector<Frame> pictures;
-  if (FAILED(result = LoadPictures(factory, options, shape, paths, &pictures, error))) return result;
-  const GUID subtype = shape.bitCount == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24;
-  if (FAILED(result = ApplyInterval(control.Get(), options, error)) ||
-      FAILED(result = ApplyDuration(control.Get(), "--hold", options.holdSeconds, error)) ||
-      FAILED(result = ApplyDuration(control.Get(), "--duration", options.durationSeconds, error)))
-    return result;
-
-  // The filter's own graph, connected now so its media type (and interval) can be read.
-  ShowRun run;
-  ComPtr<FrameTap> segmentTap;
-  segmentTap.Attach(new FrameTap(
-      [&run](int index, long long, const std::uint8_t* frame) { return PassOn(&run, index, frame); },
-      shape.Bytes()));
-  RenderGraph segmentGraph;
-  if (FAILED(result = segmentGraph.Build(filter.Get(), nullptr, segmentTap.Get(), error, nullptr, subtype)))
-    return result;
-  AM_MEDIA_TYPE type = {};
-  if (FAILED(result = FilterOutputType(filter.Get(), &type)) || type.formattype != FORMAT_VideoInfo ||
-      type.cbFormat < sizeof(VIDEOINFOHEADER)) {
+  if (FAILED(result = FilterOutputType(filter, type)) || type->formattype != FORMAT_VideoInfo ||
+      type->cbFormat < sizeof(VIDEOINFOHEADER)) {
     if (SUCCEEDED(result)) result = VFW_E_INVALIDMEDIATYPE;
-    FreeType(&type);
+    FreeType(type);
     *error = "cannot read the filter's frame format: " + DescribeResult(result);
-    return result;
   }
-  const REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+  return result;
+}
 
-  ShowPlan plan;
-  if (!PlanShow(static_cast<int>(pictures.size()), SecondsToUnits(options.holdSeconds),
-                SecondsToUnits(options.durationSeconds), interval, options.kinds, &plan)) {
-    FreeType(&type);
+// The plan at the filter's interval; a show of no frames, or of too many, is refused.
+HRESULT PlanFor(const RenderRequest& request, int pictures, REFERENCE_TIME interval, ShowPlan* plan,
+                std::string* error) {
+  if (!PlanShow(pictures, SecondsToUnits(request.holdSeconds), SecondsToUnits(request.durationSeconds),
+                interval, request.kinds, plan)) {
     *error = "the slideshow is too long: more than " + std::to_string(INT_MAX) + " frames";
     return E_INVALIDARG;
   }
-  if (plan.totalFrames == 0) {
-    FreeType(&type);
-    *error = "the slideshow has no frames: --hold " + Number(options.holdSeconds) + " and --duration " +
-             Number(options.durationSeconds) + " are both shorter than " +
-             (options.framesPerSecond != 0 ? "a frame at --fps " + Number(options.framesPerSecond)
-                                           : "--interval " + Number(options.intervalSeconds));
+  if (plan->totalFrames == 0) {
+    const FrameSpacing& spacing = request.filter.spacing;
+    *error = "the slideshow has no frames: --hold " + Number(request.holdSeconds) + " and --duration " +
+             Number(request.durationSeconds) + " are both shorter than " +
+             (spacing.ByRate() ? "a frame at --fps " + Number(spacing.framesPerSecond)
+                               : "--interval " + Number(spacing.intervalSeconds));
     return E_INVALIDARG;
   }
+  return S_OK;
+}
 
-  ShowSource* source = nullptr;
-  result = ShowSource::Create(
-      type, [&run](ShowSource*) { return Produce(&run); }, &source);
-  FreeType(&type);
-  if (FAILED(result)) {
-    *error = "cannot create the slideshow's source: " + DescribeResult(result);
+// The one run of the output graph, fed by the show's source.
+RunRequest OutputRun(const RenderRequest& request, const FrameFormat& format, const ShowRun& run,
+                     const RenderGraph& segmentGraph) {
+  RunRequest show;
+  show.source = run.source;
+  show.sourceName = L"Slideshow";
+  show.outputs = OutputsFor(request, format);
+  show.frames = run.plan->totalFrames;
+  show.sheetCells = kShowSheetMaximumCells;
+  show.pictures = run.pictures;
+  show.printGraph = request.printGraph;
+  show.feedingGraph = segmentGraph.Graph();
+  show.sourceError = &run.error;
+  show.stopWanted = request.stopWanted;
+  return show;
+}
+
+// "rendered N frames: ..." and the outputs' lines.
+std::string Report(const RenderRequest& request, const RenderSession& session, const ShowPlan& plan,
+                   std::size_t pictures, const OutputRequest& outputs) {
+  std::string kinds;
+  for (LONG kind : request.kinds) kinds += (kinds.empty() ? "" : ", ") + KindLabel(kind);
+  return "rendered " + std::to_string(plan.totalFrames) + " frames: " + std::to_string(pictures) +
+         " pictures, " + Number(request.holdSeconds) + " s each, " + Number(request.durationSeconds) +
+         " s of " + kinds + " between (" + DescribeSpacing(request.filter.spacing) + ") at " +
+         DescribeFrameFormat(session.Format()) + " with the filter from " + session.Origin() + "\n" +
+         DescribeOutputs(outputs);
+}
+
+}  // namespace
+
+HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, const RenderRequest& request,
+                        std::string* report, std::string* error) {
+  // Every value the filter would refuse is refused here, before anything is written.
+  std::vector<Frame> pictures;
+  ITransitionControl* control = session->Control();
+  HRESULT result = LoadPictures(factory, request.pictures, request.fit, session->Format(), &pictures, error);
+  if (FAILED(result) || FAILED(result = ApplyInterval(control, request.filter.spacing, error)) ||
+      FAILED(result = ApplyDuration(control, "--hold", request.holdSeconds, error)) ||
+      FAILED(result = ApplyDuration(control, "--duration", request.durationSeconds, error)))
     return result;
+
+  ShowRun run;
+  ComPtr<FrameTap> segmentTap;
+  RenderGraph segmentGraph;
+  AM_MEDIA_TYPE type = {};
+  ShowPlan plan;
+  if (FAILED(result = BuildSegments(session->Filter(), session->Format(), &run, &segmentGraph, &segmentTap,
+                                    &type, error)))
+    return result;
+  const REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
+  ShowSource* source = nullptr;
+  if (SUCCEEDED(result = PlanFor(request, static_cast<int>(pictures.size()), interval, &plan, error))) {
+    result = ShowSource::Create(
+        type, [&run](ShowSource*) { return Produce(&run); }, &source);
+    if (FAILED(result)) *error = "cannot create the slideshow's source: " + DescribeResult(result);
   }
+  FreeType(&type);
+  if (FAILED(result)) return result;
   ComPtr<IBaseFilter> sourceHolder;
   sourceHolder.Attach(source);
-  run.control = control.Get();
-  run.options = &options;
+  run.control = control;
+  run.request = &request;
   run.plan = &plan;
   run.pictures = &pictures;
   run.segmentGraph = &segmentGraph;
   run.segmentTap = segmentTap.Get();
   run.source = source;
 
-  std::vector<const Frame*> shown;
-  for (const Frame& picture : pictures) shown.push_back(&picture);
-  if (!FitsInAvi(factory, options, shown, plan.totalFrames, error)) return E_INVALIDARG;
-  RenderOutputs outputs(factory, options, plan.totalFrames, kShowSheetMaximumCells);
-  outputs.SetInputs(paths);
-  if (FAILED(result = outputs.Open(error))) return result;
-  ComPtr<FrameTap> tap;
-  tap.Attach(new FrameTap(
-      [&outputs](int index, long long mediaStart, const std::uint8_t* frame) {
-        return outputs.TakeFrame(index, mediaStart, frame);
-      },
-      shape.Bytes()));
-  {
-    RenderGraph graph;
-    if (FAILED(result = graph.Build(source, outputs.AviSink(), tap.Get(), error, outputs.EncodedSource(),
-                                    subtype, L"Slideshow")))
-      return result;
-    if (options.printGraph) {
-      std::fputs(DescribeGraph(segmentGraph.Graph()).c_str(), stdout);
-      std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
-    }
-    ProgressBar progress(plan.totalFrames, ProgressBar::StandardErrorIsTerminal());
-    std::string runError;
-    result = graph.Run(tap.Get(), &progress, &runError);
-    // The graph has stopped and the producer has ended: its failure names the cause.
-    if (!run.error.empty()) {
-      runError = run.error;
-      if (SUCCEEDED(result)) result = E_FAIL;
-    }
-    if (FAILED(result = RunOutcome(options, &outputs, tap.Get(), result, runError, error))) return result;
-  }
-  if (tap->FramesSeen() != plan.totalFrames) {
-    *error = "the slideshow ended after " + std::to_string(tap->FramesSeen()) + " of " +
+  const RunRequest show = OutputRun(request, session->Format(), run, segmentGraph);
+  if (FAILED(result = session->Run(show, error))) return result;
+  if (session->FramesSeen() != plan.totalFrames) {
+    *error = "the slideshow ended after " + std::to_string(session->FramesSeen()) + " of " +
              std::to_string(plan.totalFrames) + " frames";
     return VFW_E_SAMPLE_REJECTED_EOS;
   }
-  if (FAILED(result = outputs.Commit(error))) return result;
-  std::string kinds;
-  for (LONG kind : options.kinds) kinds += (kinds.empty() ? "" : ", ") + std::string(KindName(kind));
-  const std::string spacing = options.framesPerSecond != 0
-                                  ? Number(options.framesPerSecond) + " frames a second"
-                                  : "a frame every " + Number(double(plan.interval) / kUnitsPerSecond) + " s";
-  summary->frames = plan.totalFrames;
-  summary->shape = shape;
-  summary->text =
-      "rendered " + std::to_string(plan.totalFrames) + " frames: " + std::to_string(pictures.size()) +
-      " pictures, " + Number(options.holdSeconds) + " s each, " + Number(options.durationSeconds) + " s of " +
-      kinds + " between (" + spacing + ") at " + DescribeShape(shape) + " with the filter from " + origin;
+  if (FAILED(result = session->Commit(error))) return result;
+  *report = Report(request, *session, plan, pictures.size(), show.outputs);
   return S_OK;
 }
 

@@ -10,22 +10,20 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
-#include "images.h"
-#include "options.h"
+#include "render_request.h"
+#include "render_session.h"
 
 namespace molvane::render {
 
-struct ShowSummary {
-  int frames = 0;
-  FrameShape shape;  // the frames' format, as the filter states it
-  std::string text;  // "rendered N frames: ..." for the user
-};
+// A long show's contact sheet picks at most this many frames, spread evenly.
+constexpr int kShowSheetMaximumCells = 48;
 
-// Every picture is decoded, and every setting checked by the filter, before any output
-// is created. paths empty: the built-in pair. On failure one line in *error.
-HRESULT RenderShow(IWICImagingFactory* factory, const RenderOptions& options,
-                   const std::vector<std::wstring>& paths, ShowSummary* summary, std::string* error);
+// The request's pictures (the built-in pair when it names none), each held, with its kinds
+// in turn between them, through the opened session. Every picture is decoded, and every
+// setting checked by the filter, before any output is created. On success *report holds
+// the summary and the outputs' lines; on failure *error holds one line.
+HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, const RenderRequest& request,
+                        std::string* report, std::string* error);
 
 }  // namespace molvane::render

@@ -1,6 +1,6 @@
 #include "pattern_source.h"
 
-#include "encoded_source.h"
+#include "codecs.h"
 
 namespace molvane::testing {
 
@@ -10,10 +10,10 @@ constexpr DWORD kStopTimeoutMilliseconds = 10000;
 PatternSource::PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFERENCE_TIME interval)
     : OnePinFilter(GUID_NULL, L"Out"), frames_(std::move(frames)), interval_(interval) {
   VIDEOINFOHEADER format;
-  pin_ = new render::PushOutputPin(this, L"Out",
-                                   render::EncodedFrameType(render::FrameEncoding::Uncompressed, interval,
-                                                            320, 240, 24, kFrameBytes, &format),
-                                   1, kFrameBytes);
+  pin_ = new render::PushOutputPin(
+      this, L"Out",
+      render::VideoMediaType(render::kUncompressed, render::kDefaultFrameFormat, interval, &format), 1,
+      kFrameBytes);
 }
 
 PatternSource::~PatternSource() {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "avi_reader.h"
-#include "images.h"
+#include "frame.h"
 #include "test_files.h"
 
 namespace molvane::testing {

@@ -1,15 +1,8 @@
-#include "slideshow.h"
+#include "show_plan.h"
 
 #include <climits>
 
 namespace molvane::render {
-
-long long SecondsToUnits(double seconds) {
-  constexpr double kLargest = 9.2e18;  // units that still fit in 64 bits
-  const double units = seconds * double(kUnitsPerSecond);
-  if (!(units > -kLargest && units < kLargest)) return units > 0 ? LLONG_MAX : LLONG_MIN;
-  return static_cast<long long>(units);
-}
 
 bool PlanShow(int pictures, long long hold, long long duration, long long interval,
               const std::vector<long>& kinds, ShowPlan* plan) {

@@ -12,12 +12,10 @@
 
 #include <vector>
 
+#include "frame_timing.h"
+
 namespace molvane::render {
 
-// Show times are 100 ns units, as the filter's.
-constexpr long long kUnitsPerSecond = 10000000;
-// A long show's contact sheet picks at most this many frames, spread evenly.
-constexpr int kShowSheetMaximumCells = 48;
 // The kind every hold is rendered with (the filter's Cut).
 constexpr long kHoldKind = 2;
 
@@ -43,8 +41,5 @@ struct ShowPlan {
 // positive, a negative time) or the show would exceed the largest frame count.
 bool PlanShow(int pictures, long long hold, long long duration, long long interval,
               const std::vector<long>& kinds, ShowPlan* plan);
-
-// The filter's conversion of seconds to 100 ns units: truncated toward zero.
-long long SecondsToUnits(double seconds);
 
 }  // namespace molvane::render
