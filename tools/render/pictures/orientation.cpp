@@ -21,12 +21,14 @@ int TiffOrientation(const std::uint8_t* tiff, std::size_t size) {
     return little ? read16(at) | std::size_t(read16(at + 2)) << 16
                   : std::size_t(read16(at)) << 16 | read16(at + 2);
   };
+  // Compared by subtraction: a directory offset near the top of a 32-bit size_t would
+  // wrap round an addition and pass.
   const std::size_t directory = read32(4);
-  if (directory + 2 > size) return kUpright;
+  if (directory > size || size - directory < 2) return kUpright;
   const unsigned entries = read16(directory);
   for (unsigned entry = 0; entry < entries; ++entry) {
     const std::size_t at = directory + 2 + entry * 12;
-    if (at + 12 > size) break;
+    if (at > size || size - at < 12) break;
     if (read16(at) == kOrientationTag && read16(at + 2) == 3) {  // type 3: SHORT
       const unsigned value = read16(at + 8);
       return value >= 1 && value <= 8 ? static_cast<int>(value) : kUpright;
