@@ -28,7 +28,7 @@ namespace molvane::render {
 struct RunRequest {
   IBaseFilter* source = nullptr;                 // the filter, or a source it feeds
   const wchar_t* sourceName = L"Molvane";        // the source's name in the graph
-  OutputRequest outputs;                         // its format and spacing the session's
+  OutputRequest outputs;                         // for frames of the session's format
   int frames = 0;                                // how many frames the run will deliver
   int sheetCells = kSheetMaximumCells;           // the most of them the contact sheet shows
   const std::vector<Frame>* pictures = nullptr;  // the video's size is estimated from them
