@@ -84,7 +84,13 @@ HRESULT RenderSession::RunGraph(const RunRequest& request, std::string* error) {
   return result;
 }
 
-HRESULT RenderSession::Commit(std::string* error) { return outputs_->Commit(error); }
+HRESULT RenderSession::Commit(std::string* error) {
+  if (!outputs_) {
+    *error = "nothing was rendered to commit";
+    return E_UNEXPECTED;
+  }
+  return outputs_->Commit(error);
+}
 
 std::string DescribeSpacing(const FrameSpacing& spacing) {
   if (spacing.ByRate()) return Number(spacing.framesPerSecond) + " frames a second";
