@@ -24,7 +24,7 @@ TEST(RenderOptions, DefaultsRenderTheBuiltInPairToAnAvi) {
   EXPECT_EQ(options.intervalSeconds, 0.04);
   EXPECT_EQ(options.fit, FitMode::Letterbox);
   EXPECT_FALSE(options.printGraph);
-  EXPECT_EQ(options.codec, VideoCodec::Mjpeg);
+  EXPECT_EQ(options.codec, &kMotionJpeg);
   EXPECT_EQ(options.quality, 90);
   EXPECT_FALSE(options.overwrite);
 }
@@ -48,7 +48,7 @@ TEST(RenderOptions, AcceptsEveryForm) {
   EXPECT_EQ(options.sheetPath, L"s.png");
   EXPECT_TRUE(options.outPath.empty()) << "no .avi unless asked, once another output is";
   EXPECT_TRUE(options.printGraph);
-  EXPECT_EQ(options.codec, VideoCodec::Uncompressed);
+  EXPECT_EQ(options.codec, &kUncompressed);
   EXPECT_EQ(options.quality, 75);
   EXPECT_TRUE(options.overwrite);
 }
@@ -164,16 +164,16 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
 TEST(RenderOptions, TheCodecAndTheIntervalAskedOfTheFilter) {
   const struct {
     std::vector<const wchar_t*> arguments;
-    VideoCodec codec;
+    const VideoCodec* codec;
     WORD bitCount;
     long long interval;  // 100 ns units
   } cases[] = {
-      {{}, VideoCodec::Mjpeg, 24, 400000},
-      {{L"--codec", L"uncompressed", L"--format", L"rgb32"}, VideoCodec::Uncompressed, 32, 400000},
-      {{L"--codec", L"rgb24", L"--format", L"rgb24"}, VideoCodec::Uncompressed, 24, 400000},
-      {{L"--codec", L"mjpeg", L"--format", L"rgb32", L"--fps", L"30"}, VideoCodec::Mjpeg, 32, 333333},
-      {{L"--fps", L"29.97"}, VideoCodec::Mjpeg, 24, 333667},
-      {{L"--interval", L"1.001"}, VideoCodec::Mjpeg, 24, 10010000},
+      {{}, &kMotionJpeg, 24, 400000},
+      {{L"--codec", L"uncompressed", L"--format", L"rgb32"}, &kUncompressed, 32, 400000},
+      {{L"--codec", L"rgb24", L"--format", L"rgb24"}, &kUncompressed, 24, 400000},
+      {{L"--codec", L"mjpeg", L"--format", L"rgb32", L"--fps", L"30"}, &kMotionJpeg, 32, 333333},
+      {{L"--fps", L"29.97"}, &kMotionJpeg, 24, 333667},
+      {{L"--interval", L"1.001"}, &kMotionJpeg, 24, 10010000},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
@@ -185,6 +185,42 @@ TEST(RenderOptions, TheCodecAndTheIntervalAskedOfTheFilter) {
   }
 }
 
+// Word for word: the usage text is made from the option table and the kinds' names.
+TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
+  const std::string expected =
+      "usage: molvane-render [FROM TO] [options]\n"
+      "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
+      "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
+      "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
+      "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
+      "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
+      "\n"
+      "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, or 0 to 3;\n"
+      "                     a slideshow takes the kinds of a list in turn\n"
+      "  --duration SEC     length of each transition in seconds (default 1)\n"
+      "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
+      "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
+      "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
+      "  --fps RATE         frames a second, in place of --interval (30 and 29.97 exactly)\n"
+      "  --size WxH         frame size in pixels, 1 to 8192 a side (default 320x240)\n"
+      "  --format FORMAT    the frames' pixels: rgb24 (default) or rgb32\n"
+      "  --percent-steps    move in whole percents; otherwise the smooth blend is asked for\n"
+      "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
+      "  --start SEC        render from this media time on (default 0)\n"
+      "  --stop SEC         render up to this media time (default: the duration)\n"
+      "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
+      "  --out FILE.avi     the video (the default output: transition.avi)\n"
+      "  --codec CODEC      mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
+      "                     --format); rgb24 is uncompressed for --format rgb24 only\n"
+      "  --quality Q        JPEG quality of an mjpeg video, 1 to 100 (default 90)\n"
+      "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
+      "  --overwrite        let --frames replace the frame files already in DIR\n"
+      "  --sheet FILE.png   a contact sheet: the frames in a grid, each labelled with its media time\n"
+      "  --graph            print the graph: filters, pins, media types, allocator properties\n"
+      "  --help             this text\n";
+  EXPECT_EQ(Usage(), expected);
+}
+
 TEST(RenderOptions, RefusableValuesPassThroughToTheFilter) {
   // The filter, not the parser, decides what a duration or an interval may be.
   RenderOptions options;
@@ -192,38 +228,6 @@ TEST(RenderOptions, RefusableValuesPassThroughToTheFilter) {
   ASSERT_TRUE(Parse({L"--duration", L"-1", L"--interval", L"0"}, &options, &error)) << error;
   EXPECT_EQ(options.durationSeconds, -1.0);
   EXPECT_EQ(options.intervalSeconds, 0.0);
-}
-
-TEST(RenderOptions, ExpectedFrameCountFollowsTheFiltersTiming) {
-  const struct {
-    double duration, interval;
-    int frames;
-  } cases[] = {
-      {1.0, 0.04, 26},                      // media starts 0 to 1.00 s
-      {0.01, 0.04, 1},                      // the filter's own defaults
-      {0.0, 0.04, 1},                       // a sample at media start 0 is still delivered
-      {1.0, 0.01, 101}, {1.0, 0.0405, 26},  // the interval is whole milliseconds
-      {3.0, 1.001, 3},                      // 1.001 s is 1001 ms, though 1.001 * 1000 falls short
-      {-1.0, 0.04, 0},  {1.0, 0.0, 0},     {1.0, 10.5, 0},
-  };
-  for (const auto& entry : cases) {
-    EXPECT_EQ(ExpectedFrameCount(entry.duration, entry.interval), entry.frames)
-        << entry.duration << " s at " << entry.interval << " s";
-  }
-}
-
-TEST(RenderOptions, ExpectedFrameCountOfAPartCountsItsEnds) {
-  const struct {
-    double start, stop;
-    int frames;
-  } cases[] = {
-      {0.4, 0.6, 6},  // 0.6 - 0.4 is 0.19999... s, one frame short if subtracted as seconds
-      {0.0, 1.0, 26}, {0.5, 0.5, 1}, {0.7, 0.9, 6}, {0.41, 0.6, 5},
-  };
-  for (const auto& entry : cases) {
-    EXPECT_EQ(ExpectedFrameCount(entry.start, entry.stop, 0.04), entry.frames)
-        << entry.start << " to " << entry.stop;
-  }
 }
 
 }  // namespace

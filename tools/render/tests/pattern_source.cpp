@@ -1,6 +1,6 @@
 #include "pattern_source.h"
 
-#include "encoded_source.h"
+#include "codecs.h"
 #include "expected_frame.h"
 
 namespace molvane::testing {
@@ -12,9 +12,8 @@ PatternSource::PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFE
   VIDEOINFOHEADER format;
   pin_ = new render::PushOutputPin(
       this, L"Out",
-      render::EncodedFrameType(render::FrameEncoding::Uncompressed, interval, kDefaultFrameWidth,
-                               kDefaultFrameHeight, 24, kDefaultFrameBytes, &format),
-      1, kDefaultFrameBytes);
+      render::VideoMediaType(render::kUncompressed, render::kDefaultFrameFormat, interval, &format), 1,
+      kDefaultFrameBytes);
 }
 
 PatternSource::~PatternSource() {

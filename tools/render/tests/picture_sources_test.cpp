@@ -95,23 +95,19 @@ TEST(PictureSources, WhatMakesASlideshow) {
       {{{L"a.png"}, {two}, {list, true}}, false, 5, true},     // in the order given
   };
   for (const auto& entry : cases) {
-    RenderOptions options;
-    options.sources = entry.sources;
-    options.holdGiven = entry.hold;
     PictureSelection selection;
     bool usage = true;
     std::string error;
     SCOPED_TRACE(entry.pictures);
-    ASSERT_EQ(SelectPictures(options, &selection, &usage, &error), S_OK) << error;
+    ASSERT_EQ(SelectPictures(entry.sources, entry.hold, &selection, &usage, &error), S_OK) << error;
     EXPECT_EQ(selection.pictures.size(), entry.pictures);
     EXPECT_EQ(selection.slideshow, entry.slideshow);
   }
-  RenderOptions one;
-  one.sources = {{L"a.png"}};
+  const std::vector<PictureSource> one = {{L"a.png"}};
   PictureSelection selection;
   bool usage = false;
   std::string error;
-  EXPECT_EQ(SelectPictures(one, &selection, &usage, &error), E_INVALIDARG);
+  EXPECT_EQ(SelectPictures(one, false, &selection, &usage, &error), E_INVALIDARG);
   EXPECT_TRUE(usage);
   EXPECT_EQ(error.find("only one picture given"), 0u) << error;
 }

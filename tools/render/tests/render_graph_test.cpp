@@ -45,7 +45,7 @@ std::vector<Frame> Pattern(int count, int seed = 0) {
 class RenderGraphRun : public ComTest {
  protected:
   // Builds and runs the graph into the outputs of options; commits them when asked.
-  HRESULT Render(const RenderOptions& options, bool commit, std::string* description = nullptr) {
+  HRESULT Render(const OutputRequest& options, bool commit, std::string* description = nullptr) {
     RenderOutputs outputs(factory_.Get(), options, kFrames);
     HRESULT result = outputs.Open(&error_);
     if (FAILED(result)) return result;
@@ -57,10 +57,10 @@ class RenderGraphRun : public ComTest {
     }));
     {
       RenderGraph graph;
-      result = graph.Build(source.Get(), outputs.AviSink(), tap.Get(), &error_, outputs.EncodedSource());
+      result = graph.Build({source.Get(), tap.Get(), outputs.AviSink(), outputs.EncodedSource()}, &error_);
       if (FAILED(result)) return result;
       if (description != nullptr) *description = DescribeGraph(graph.Graph());
-      if (FAILED(result = graph.Run(tap.Get(), nullptr, &error_))) return result;
+      if (FAILED(result = graph.Run({}, &error_))) return result;
     }
     framesSeen_ = tap->FramesSeen();
     if (FAILED(result = tap->FirstFailure())) return result;
@@ -74,9 +74,9 @@ class RenderGraphRun : public ComTest {
 };
 
 TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
-  RenderOptions options;
+  OutputRequest options;
   options.outPath = folder_.File(L"transition.avi");
-  options.codec = VideoCodec::Uncompressed;
+  options.codec = &kUncompressed;
   std::string description;
   ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
   EXPECT_EQ(framesSeen_, kFrames);
@@ -113,7 +113,7 @@ TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
 }
 
 TEST_F(RenderGraphRun, FramesAndSheetThroughTheNullRenderer) {
-  RenderOptions options;
+  OutputRequest options;
   options.framesDirectory = folder_.File(L"frames");
   options.sheetPath = folder_.File(L"sheet.png");
   ASSERT_EQ(Render(options, true), S_OK) << error_;
@@ -135,7 +135,7 @@ TEST_F(RenderGraphRun, FramesAndSheetThroughTheNullRenderer) {
 }
 
 TEST_F(RenderGraphRun, NothingIsLeftWithoutACommit) {
-  RenderOptions options;
+  OutputRequest options;
   options.outPath = folder_.File(L"transition.avi");
   options.framesDirectory = folder_.File(L"frames");
   options.sheetPath = folder_.File(L"sheet.png");
@@ -158,8 +158,10 @@ FullFileRun RunOntoAFullFile(const std::wstring& path, ULONGLONG limit, bool lat
   FileSinkFilter* created = nullptr;
   if (FAILED(run.result = FileSinkFilter::Create(path, &created, limit))) return run;
   ComPtr<FileSinkFilter> sink(created);
-  ComPtr<EncodedFrameSource> encoded(new EncodedFrameSource(
-      FrameEncoding::Uncompressed, kInterval, kFrameWidth, kFrameHeight, 24, static_cast<long>(kFrameBytes)));
+  VIDEOINFOHEADER format;
+  ComPtr<EncodedFrameSource> encoded(
+      new EncodedFrameSource(VideoMediaType(kUncompressed, kDefaultFrameFormat, kInterval, &format),
+                             static_cast<long>(kFrameBytes), kUncompressed.displayName));
   ComPtr<IBaseFilter> source(new PatternSource(Pattern(kFrames), kInterval));
   ComPtr<FrameTap> tap(new FrameTap([&](int index, long long, const std::uint8_t* frame) {
     FILTER_STATE state = State_Running;
@@ -174,8 +176,8 @@ FullFileRun RunOntoAFullFile(const std::wstring& path, ULONGLONG limit, bool lat
   const DWORD started = GetTickCount();
   {
     RenderGraph graph;
-    run.result = graph.Build(source.Get(), sink.Get(), tap.Get(), error, encoded.Get());
-    if (SUCCEEDED(run.result)) run.result = graph.Run(tap.Get(), nullptr, error);
+    run.result = graph.Build({source.Get(), tap.Get(), sink.Get(), encoded.Get()}, error);
+    if (SUCCEEDED(run.result)) run.result = graph.Run({}, error);
   }
   run.milliseconds = GetTickCount() - started;
   run.sinkFailure = sink->Stream().FirstFailure();
@@ -214,7 +216,7 @@ TEST_F(RenderGraphRun, AFramesFolderWithFramesNeedsOverwrite) {
                                               GUID_ContainerFormatPng, Bitmap(2, 2)),
               S_OK);
   }
-  RenderOptions options;
+  OutputRequest options;
   options.framesDirectory = folder;
   EXPECT_EQ(Render(options, true), HRESULT_FROM_WIN32(ERROR_FILE_EXISTS));
   EXPECT_NE(error_.find("already holds frame files (2): add --overwrite"), std::string::npos) << error_;
@@ -249,7 +251,7 @@ TEST_F(RenderGraphRun, TwoRunsIntoOneFramesFolderNeverMix) {
   const std::vector<Frame> frames[2] = {Pattern(kFrames), Pattern(kFrames, 1)};
   for (const bool overwrite : {false, true}) {
     SCOPED_TRACE(overwrite ? "with --overwrite" : "without --overwrite");
-    RenderOptions options;
+    OutputRequest options;
     options.framesDirectory = folder_.File(overwrite ? L"replaced" : L"kept");
     options.overwrite = overwrite;
     RenderOutputs first(factory_.Get(), options, kFrames), second(factory_.Get(), options, kFrames);
@@ -292,10 +294,10 @@ TEST_F(RenderGraphRun, ACommitThatFailsLeavesEveryOutputAsItWas) {
   const std::vector<std::wstring> earlierFrames = TemporaryFolder::ListOf(folder);
   for (const std::wstring& held : {RenderOutputs::FramePath(folder, 3), avi}) {
     SCOPED_TRACE(Utf8(held));
-    RenderOptions options;
+    OutputRequest options;
     options.framesDirectory = folder;
     options.outPath = avi;
-    options.codec = VideoCodec::Uncompressed;
+    options.codec = &kUncompressed;
     options.overwrite = true;
     HANDLE file = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                               OPEN_EXISTING, 0, nullptr);
@@ -392,15 +394,15 @@ TEST(FramePath, OneSeparatorAsTheUserWroteIt) {
 
 TEST_F(RenderGraphRun, AnUnwritableOutputFailsBeforeTheRun) {
   const struct {
-    std::wstring RenderOptions::*field;
+    std::wstring OutputRequest::*field;
     const wchar_t* path;
   } cases[] = {
-      {&RenderOptions::outPath, L"missing\\transition.avi"},
-      {&RenderOptions::sheetPath, L"missing\\sheet.png"},
-      {&RenderOptions::framesDirectory, L"missing\\frames"},
+      {&OutputRequest::outPath, L"missing\\transition.avi"},
+      {&OutputRequest::sheetPath, L"missing\\sheet.png"},
+      {&OutputRequest::framesDirectory, L"missing\\frames"},
   };
   for (const auto& entry : cases) {
-    RenderOptions options;
+    OutputRequest options;
     options.*entry.field = folder_.File(entry.path);
     error_.clear();
     EXPECT_TRUE(FAILED(Render(options, true)));

@@ -1,9 +1,9 @@
 // A slideshow's plan: which runs of the filter, how many frames each gives, where they land.
-#include "slideshow.h"
-
 #include <gtest/gtest.h>
 
 #include <climits>
+
+#include "show_plan.h"
 
 namespace molvane::render {
 namespace {

@@ -12,7 +12,7 @@
 
 #include "avi_reader.h"
 #include "expected_frame.h"
-#include "images.h"
+#include "frame.h"
 #include "test_files.h"
 
 namespace molvane::testing {

@@ -1,0 +1,475 @@
+#include "options.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cwchar>
+#include <cwctype>
+#include <iterator>
+
+#include "kinds.h"
+#include "pixel_formats.h"
+#include "text.h"
+
+namespace molvane::render {
+namespace {
+
+constexpr const char* kUsageHeader =
+    "usage: molvane-render [FROM TO] [options]\n"
+    "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
+    "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
+    "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
+    "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
+    "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
+    "\n";
+// The usage text's columns: each option's lines start after kHelpColumn characters, and a
+// generated list of choices is wrapped within kUsageWidth.
+constexpr std::size_t kHelpColumn = 21;
+constexpr std::size_t kUsageWidth = 94;
+
+struct FitEntry {
+  const char* name;
+  FitMode fit;
+};
+
+constexpr FitEntry kFits[] = {
+    {"letterbox", FitMode::Letterbox},
+    {"crop", FitMode::Crop},
+    {"stretch", FitMode::Stretch},
+};
+
+// What the parse knows beyond the options themselves.
+struct Parsing {
+  RenderOptions* options;
+  bool startGiven = false;
+  bool stopGiven = false;
+  bool rateGiven = false;
+  bool intervalGiven = false;
+  bool codecNamedRgb24 = false;  // the older name of uncompressed, which says its format
+};
+
+struct Option;
+using Take = bool (*)(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error);
+
+// One row of the command line: the option, the value it takes, its lines in the usage,
+// and what it does with its value.
+struct Option {
+  const char* name;
+  const char* value;  // as the usage names it; null for a switch, which takes none
+  // The usage's lines for it, '\n' between them; null to leave it out of the usage.
+  const char* help;
+  std::string (*choices)();  // when not null, a list of choices put before the help
+  Take take;
+};
+
+// "a, b or c".
+std::string Alternatives(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t index = 0; index < names.size(); ++index) {
+    text += (index == 0 ? "" : index + 1 == names.size() ? " or " : ", ") + names[index];
+  }
+  return text;
+}
+
+std::string KindNumbers() { return "0 to " + std::to_string(std::size(kKinds) - 1); }
+
+std::vector<std::string> KindNames() {
+  std::vector<std::string> names;
+  for (const KindEntry& entry : kKinds) names.push_back(entry.name);
+  return names;
+}
+
+// "fade-through-black, dissolve (default), cut, black, or 0 to 3;"
+std::string KindChoices() {
+  std::string text;
+  for (const KindEntry& entry : kKinds) {
+    text += std::string(entry.name) + (entry.kind == kDefaultKind ? " (default)" : "") + ", ";
+  }
+  return text + "or " + KindNumbers() + ";";
+}
+
+std::string Refusal(const Option& option, const std::wstring& value, const std::string& reason) {
+  return std::string(option.name) + " '" + Utf8(value) + "' " + reason;
+}
+
+// A whole number of milliseconds when within a millionth of one; not-a-number and the
+// infinities pass, for the filter to refuse.
+bool WholeMilliseconds(double seconds) {
+  const double milliseconds = seconds * 1000.0;
+  return !std::isfinite(milliseconds) || std::fabs(milliseconds - std::round(milliseconds)) < 1e-6;
+}
+
+bool EndsWith(const std::wstring& path, const wchar_t* extension) {
+  const std::size_t length = std::wcslen(extension);
+  if (path.size() <= length) return false;
+  for (std::size_t index = 0; index < length; ++index) {
+    if (std::towlower(path[path.size() - length + index]) != extension[index]) return false;
+  }
+  return true;
+}
+
+bool ParseNumber(const std::wstring& text, double* number) {
+  if (text.empty()) return false;
+  wchar_t* end = nullptr;
+  *number = std::wcstod(text.c_str(), &end);
+  return *end == L'\0';
+}
+
+// "dissolve,fade-through-black": each name or number in turn; false with the one refused in *refused.
+bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring* refused) {
+  kinds->clear();
+  std::size_t begin = 0;
+  for (;;) {
+    const std::size_t comma = text.find(L',', begin);
+    const std::wstring item =
+        text.substr(begin, comma == std::wstring::npos ? std::wstring::npos : comma - begin);
+    LONG kind = 0;
+    if (!KindFromText(item, &kind)) {
+      *refused = item;
+      return false;
+    }
+    kinds->push_back(kind);
+    if (comma == std::wstring::npos) return true;
+    begin = comma + 1;
+  }
+}
+
+// WIDTHxHEIGHT, two whole numbers; the filter judges the range.
+bool ParseSize(const std::wstring& text, LONG* width, LONG* height) {
+  const std::size_t separator = text.find_first_of(L"xX");
+  if (separator == std::wstring::npos || separator == 0 || separator + 1 == text.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (i != separator && !std::iswdigit(text[i])) return false;
+  }
+  const long long w = std::wcstoll(text.substr(0, separator).c_str(), nullptr, 10);
+  const long long h = std::wcstoll(text.substr(separator + 1).c_str(), nullptr, 10);
+  if (text.size() > 24 || w > LONG_MAX || h > LONG_MAX) return false;
+  *width = static_cast<LONG>(w);
+  *height = static_cast<LONG>(h);
+  return true;
+}
+
+bool TakeKind(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  std::wstring refused;
+  if (ParseKinds(value, &parsing->options->kinds, &refused)) return true;
+  std::vector<std::string> choices = KindNames();
+  choices.push_back(KindNumbers());
+  *error = Refusal(option, refused, "is not " + Alternatives(choices));
+  return false;
+}
+
+bool ParseSecondsInto(const Option& option, const std::wstring& value, double* seconds, std::string* error) {
+  if (ParseNumber(value, seconds)) return true;
+  *error = Refusal(option, value, "is not a number of seconds");
+  return false;
+}
+
+bool TakeDuration(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return ParseSecondsInto(option, value, &parsing->options->durationSeconds, error);
+}
+
+bool TakeHold(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->options->holdGiven = true;
+  return ParseSecondsInto(option, value, &parsing->options->holdSeconds, error);
+}
+
+bool TakeStart(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->startGiven = true;
+  return ParseSecondsInto(option, value, &parsing->options->startSeconds, error);
+}
+
+bool TakeStop(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->stopGiven = true;
+  return ParseSecondsInto(option, value, &parsing->options->stopSeconds, error);
+}
+
+bool TakeInterval(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  double* seconds = &parsing->options->intervalSeconds;
+  if (!ParseSecondsInto(option, value, seconds, error)) return false;
+  if (!WholeMilliseconds(*seconds)) {
+    *error = Refusal(option, value, "is not a whole number of milliseconds (0.001 to 10 s)");
+    return false;
+  }
+  parsing->intervalGiven = true;
+  return true;
+}
+
+bool TakeRate(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  if (!ParseNumber(value, &parsing->options->framesPerSecond)) {
+    *error = Refusal(option, value, "is not a number of frames a second");
+    return false;
+  }
+  parsing->rateGiven = true;
+  return true;
+}
+
+bool TakeSize(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  if (ParseSize(value, &parsing->options->width, &parsing->options->height)) return true;
+  *error = Refusal(option, value, "is not WIDTHxHEIGHT in pixels, such as 1920x1080");
+  return false;
+}
+
+bool TakeFormat(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  const PixelFormat* format = PixelFormatNamed(value);
+  if (format != nullptr) {
+    parsing->options->bitCount = static_cast<WORD>(format->bitCount);
+    return true;
+  }
+  std::vector<std::string> names;
+  for (const PixelFormat& known : kPixelFormats) names.push_back(known.option);
+  *error = Refusal(option, value, "is not " + Alternatives(names));
+  return false;
+}
+
+bool TakeFit(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  std::vector<std::string> names;
+  for (const FitEntry& entry : kFits) {
+    if (value == Wide(entry.name)) {
+      parsing->options->fit = entry.fit;
+      return true;
+    }
+    names.push_back(entry.name);
+  }
+  *error = Refusal(option, value, "is not " + Alternatives(names));
+  return false;
+}
+
+bool TakeCodec(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->codecNamedRgb24 = value == L"rgb24";
+  const VideoCodec* codec = parsing->codecNamedRgb24 ? &kUncompressed : VideoCodecNamed(value);
+  if (codec != nullptr) {
+    parsing->options->codec = codec;
+    return true;
+  }
+  *error = Refusal(option, value, "is not " + Alternatives(VideoCodecNames()));
+  return false;
+}
+
+bool TakeQuality(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  wchar_t* end = nullptr;
+  const long quality = value.empty() ? 0 : std::wcstol(value.c_str(), &end, 10);
+  if (!value.empty() && *end == L'\0' && quality >= 1 && quality <= 100) {
+    parsing->options->quality = static_cast<int>(quality);
+    return true;
+  }
+  *error = Refusal(option, value, "is not a whole number from 1 to 100");
+  return false;
+}
+
+// A path may not be empty; extension: the one it must end in, or null.
+bool TakePath(const Option& option, const std::wstring& value, const wchar_t* extension, const char* reason,
+              std::wstring* path, std::string* error) {
+  if (value.empty()) {
+    *error = std::string(option.name) + " needs a non-empty path";
+    return false;
+  }
+  if (extension != nullptr && !EndsWith(value, extension)) {
+    *error = Refusal(option, value, reason);
+    return false;
+  }
+  *path = value;
+  return true;
+}
+
+bool TakeList(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  std::wstring path;
+  if (!TakePath(option, value, nullptr, nullptr, &path, error)) return false;
+  parsing->options->sources.push_back({path, true});
+  return true;
+}
+
+bool TakeOut(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, L".avi", "does not end in .avi: the video is an AVI file",
+                  &parsing->options->outPath, error);
+}
+
+bool TakeFrames(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, nullptr, nullptr, &parsing->options->framesDirectory, error);
+}
+
+bool TakeSheet(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, L".png", "does not end in .png: the contact sheet is a PNG file",
+                  &parsing->options->sheetPath, error);
+}
+
+template <bool RenderOptions::*setting>
+bool TakeSwitch(const Option&, const std::wstring&, Parsing* parsing, std::string*) {
+  parsing->options->*setting = true;
+  return true;
+}
+
+const Option kOptions[] = {
+    {"--kind", "KIND[,KIND...]", "a slideshow takes the kinds of a list in turn", KindChoices, TakeKind},
+    {"--duration", "SEC", "length of each transition in seconds (default 1)", nullptr, TakeDuration},
+    {"--hold", "SEC", "a slideshow's time on each picture in seconds (default 2)", nullptr, TakeHold},
+    {"--list", "FILE", "pictures named in FILE, one path a line (relative to FILE's folder)", nullptr,
+     TakeList},
+    {"--interval", "SEC", "time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)",
+     nullptr, TakeInterval},
+    {"--fps", "RATE", "frames a second, in place of --interval (30 and 29.97 exactly)", nullptr, TakeRate},
+    {"--size", "WxH", "frame size in pixels, 1 to 8192 a side (default 320x240)", nullptr, TakeSize},
+    {"--format", "FORMAT", "the frames' pixels: rgb24 (default) or rgb32", nullptr, TakeFormat},
+    {"--percent-steps", nullptr,
+     "move in whole percents; otherwise the smooth blend is asked for\n"
+     "(steps of 1/1024, a picture dissolving into itself stays itself)",
+     nullptr, TakeSwitch<&RenderOptions::percentSteps>},
+    {"--start", "SEC", "render from this media time on (default 0)", nullptr, TakeStart},
+    {"--stop", "SEC", "render up to this media time (default: the duration)", nullptr, TakeStop},
+    {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch", nullptr, TakeFit},
+    {"--out", "FILE.avi", "the video (the default output: transition.avi)", nullptr, TakeOut},
+    {"--codec", "CODEC",
+     "mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
+     "--format); rgb24 is uncompressed for --format rgb24 only",
+     nullptr, TakeCodec},
+    {"--quality", "Q", "JPEG quality of an mjpeg video, 1 to 100 (default 90)", nullptr, TakeQuality},
+    {"--frames", "DIR", "one PNG a frame, frame-0000.png, ...", nullptr, TakeFrames},
+    {"--overwrite", nullptr, "let --frames replace the frame files already in DIR", nullptr,
+     TakeSwitch<&RenderOptions::overwrite>},
+    {"--sheet", "FILE.png", "a contact sheet: the frames in a grid, each labelled with its media time",
+     nullptr, TakeSheet},
+    {"--graph", nullptr, "print the graph: filters, pins, media types, allocator properties", nullptr,
+     TakeSwitch<&RenderOptions::printGraph>},
+    {"--help", nullptr, "this text", nullptr, TakeSwitch<&RenderOptions::showHelp>},
+    {"-h", nullptr, nullptr, nullptr, TakeSwitch<&RenderOptions::showHelp>},
+};
+
+const Option* FindOption(const std::wstring& argument) {
+  for (const Option& option : kOptions) {
+    if (argument == Wide(option.name)) return &option;
+  }
+  return nullptr;
+}
+
+// The choices' words filled into lines that start at the help column, the first after
+// `first` characters.
+std::vector<std::string> Wrapped(const std::string& text, std::size_t first) {
+  std::vector<std::string> lines(1);
+  std::size_t width = first;
+  for (std::size_t begin = 0; begin < text.size();) {
+    std::size_t end = text.find(' ', begin);
+    if (end == std::string::npos) end = text.size();
+    const std::string word = text.substr(begin, end - begin);
+    if (!lines.back().empty() && width + 1 + word.size() > kUsageWidth) {
+      lines.emplace_back();
+      width = kHelpColumn;
+    }
+    width += (lines.back().empty() ? 0 : 1) + word.size();
+    lines.back() += (lines.back().empty() ? "" : " ") + word;
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// The checks that need the whole command line, and the defaults that follow from it.
+bool Finish(Parsing* parsing, std::string* error) {
+  RenderOptions* options = parsing->options;
+  if (options->kinds.empty()) options->kinds.push_back(kDefaultKind);
+  options->kind = options->kinds.front();
+  if (options->sources.size() == 2 && !options->sources[0].isList && !options->sources[1].isList) {
+    options->fromPath = options->sources[0].path;
+    options->toPath = options->sources[1].path;
+  }
+  if (!parsing->stopGiven) options->stopSeconds = options->durationSeconds;
+  if (parsing->codecNamedRgb24 && options->bitCount == 32) {
+    *error = "--codec rgb24 writes RGB24 frames, not the --format rgb32 ones: use --codec uncompressed";
+    return false;
+  }
+  if (parsing->rateGiven && parsing->intervalGiven) {
+    *error = "--fps and --interval both set the time between frames: give one of them";
+    return false;
+  }
+  const bool ranged = parsing->startGiven || parsing->stopGiven;
+  // A range outside the transition, or backwards, is refused before anything runs.
+  if (ranged && !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&
+                  options->stopSeconds <= options->durationSeconds)) {
+    *error = "--start " + Number(options->startSeconds) + " and --stop " + Number(options->stopSeconds) +
+             " must satisfy 0 <= start <= stop <= the duration (" + Number(options->durationSeconds) + " s)";
+    return false;
+  }
+  // A range is of one transition: a slideshow has no such timeline.
+  if (ranged && (options->holdGiven || options->sources.size() > 2)) {
+    *error = "--start and --stop render part of one transition, not of a slideshow";
+    return false;
+  }
+  if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {
+    options->outPath = kDefaultOutPath;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string Usage() {
+  std::string text = kUsageHeader;
+  for (const Option& option : kOptions) {
+    if (option.help == nullptr) continue;
+    std::string line =
+        "  " + std::string(option.name) + (option.value != nullptr ? " " + std::string(option.value) : "");
+    line.resize(std::max(kHelpColumn, line.size() + 2), ' ');
+    std::vector<std::string> lines;
+    if (option.choices != nullptr) lines = Wrapped(option.choices(), line.size());
+    for (std::string help = option.help;;) {
+      const std::size_t newline = help.find('\n');
+      lines.push_back(help.substr(0, newline));
+      if (newline == std::string::npos) break;
+      help.erase(0, newline + 1);
+    }
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+      text += (index == 0 ? line : std::string(kHelpColumn, ' ')) + lines[index] + "\n";
+    }
+  }
+  return text;
+}
+
+bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error) {
+  *options = RenderOptions();
+  Parsing parsing = {options};
+  for (int index = 0; index < count; ++index) {
+    const std::wstring argument = arguments[index];
+    const Option* option = FindOption(argument);
+    if (option == nullptr && argument.size() > 1 && argument[0] == L'-') {
+      *error = "unknown option " + Utf8(argument) + " (see --help)";
+      return false;
+    }
+    if (option == nullptr) {
+      options->sources.push_back({argument, false});
+      continue;
+    }
+    if (option->value != nullptr && index + 1 >= count) {
+      *error = Utf8(argument) + " needs a value";
+      return false;
+    }
+    const std::wstring value = option->value != nullptr ? arguments[++index] : L"";
+    if (!option->take(*option, value, &parsing, error)) return false;
+  }
+  return Finish(&parsing, error);
+}
+
+long long FrameIntervalUnits(const RenderOptions& options) { return options.Spacing().Units(); }
+
+RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring> pictures) {
+  RenderRequest request;
+  request.filter.format = {static_cast<int>(options.width), static_cast<int>(options.height),
+                           options.bitCount};
+  request.filter.smoothBlend = !options.percentSteps;
+  request.filter.spacing = options.Spacing();
+  request.pictures = std::move(pictures);
+  request.fit = options.fit;
+  request.kinds = options.kinds;
+  request.durationSeconds = options.durationSeconds;
+  request.holdSeconds = options.holdSeconds;
+  request.hasRange = options.HasRange();
+  request.startSeconds = options.startSeconds;
+  request.stopSeconds = options.stopSeconds;
+  request.outputs.outPath = options.outPath;
+  request.outputs.sheetPath = options.sheetPath;
+  request.outputs.framesDirectory = options.framesDirectory;
+  request.outputs.overwrite = options.overwrite;
+  request.outputs.codec = options.codec;
+  request.outputs.quality = options.quality;
+  request.printGraph = options.printGraph;
+  return request;
+}
+
+}  // namespace molvane::render

@@ -1,0 +1,223 @@
+#include "outputs.h"
+
+#include <algorithm>
+
+#include "avi_limits.h"
+#include "png_writer.h"
+#include "text.h"
+
+namespace molvane::render {
+namespace {
+
+std::string CannotWrite(const std::wstring& path, HRESULT result) {
+  return "cannot write '" + Utf8(path) + "': " + DescribeResult(result);
+}
+
+// Creates (truncates) a file, to learn early whether it can be written at all.
+HRESULT Probe(const std::wstring& path) {
+  HANDLE file =
+      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return HRESULT_FROM_WIN32(GetLastError());
+  CloseHandle(file);
+  return S_OK;
+}
+
+bool SameFileIdentity(const std::wstring& first, const std::wstring& second) {
+  BY_HANDLE_FILE_INFORMATION identities[2] = {};
+  const std::wstring* paths[2] = {&first, &second};
+  for (int index = 0; index < 2; ++index) {
+    HANDLE file =
+        CreateFileW(paths[index]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL known = GetFileInformationByHandle(file, &identities[index]);
+    CloseHandle(file);
+    if (!known) return false;
+  }
+  return identities[0].dwVolumeSerialNumber == identities[1].dwVolumeSerialNumber &&
+         identities[0].nFileIndexHigh == identities[1].nFileIndexHigh &&
+         identities[0].nFileIndexLow == identities[1].nFileIndexLow;
+}
+
+// The same file by its full name (case aside), or, when both exist, by the file itself.
+bool SameFile(const std::wstring& first, const std::wstring& second) {
+  wchar_t full[2][MAX_PATH * 4];
+  if (GetFullPathNameW(first.c_str(), MAX_PATH * 4, full[0], nullptr) != 0 &&
+      GetFullPathNameW(second.c_str(), MAX_PATH * 4, full[1], nullptr) != 0 &&
+      lstrcmpiW(full[0], full[1]) == 0)
+    return true;
+  return SameFileIdentity(first, second);
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// An output that would overwrite an input, or two outputs in one file, lose data.
+HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstring>& inputs,
+                      std::string* error) {
+  const struct {
+    const char* option;
+    const std::wstring& path;
+  } outputs[] = {{"--out", options.outPath}, {"--sheet", options.sheetPath}};
+  for (const auto& output : outputs) {
+    if (output.path.empty()) continue;
+    for (const std::wstring& picture : inputs) {
+      const std::wstring* input = &picture;
+      if (!input->empty() && SameFile(output.path, *input)) {
+        *error = std::string(output.option) + " '" + Utf8(output.path) + "' is the picture '" + Utf8(*input) +
+                 "': choose another file for the output";
+        return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+      }
+    }
+  }
+  if (!options.outPath.empty() && !options.sheetPath.empty() &&
+      SameFile(options.outPath, options.sheetPath)) {
+    *error = "--out and --sheet both name '" + Utf8(options.outPath) + "'";
+    return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+  }
+  return S_OK;
+}
+
+constexpr wchar_t kFramePattern[] = L"frame-*.png";
+
+std::string AlreadyHoldsFrames(const std::wstring& folder, std::size_t count) {
+  return "the frames folder '" + Utf8(folder) + "' already holds frame files (" + std::to_string(count) +
+         "): add --overwrite to replace them";
+}
+
+}  // namespace
+
+RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
+                             int sheetCells)
+    : factory_(factory), options_(options) {
+  if (!options.sheetPath.empty())
+    sheet_ = std::make_unique<ContactSheet>(expectedFrames, options.format, sheetCells);
+}
+
+RenderOutputs::~RenderOutputs() {
+  if (encoded_ != nullptr) encoded_->Release();
+  if (aviSink_ != nullptr) {
+    aviSink_->Stream().Close();  // before the pending file deletes it
+    aviSink_->Release();
+  }
+}
+
+std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
+  std::wstring number = std::to_wstring(index);
+  if (number.size() < 4) number.insert(0, 4 - number.size(), L'0');
+  return JoinPath(folder, L"frame-" + number + L".png");
+}
+
+HRESULT RenderOutputs::Open(std::string* error) {
+  HRESULT result = CheckDistinct(options_, options_.inputs, error);
+  if (FAILED(result)) return result;
+  for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
+    if (!path->empty() && IsFolder(*path)) {
+      *error = "cannot write '" + Utf8(*path) + "': it is a folder";
+      return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
+    }
+  }
+  // What runs that were killed left where this one writes.
+  for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
+    if (!path->empty()) RemoveStalePartials(FolderPrefix(*path));
+  }
+  if (!options_.framesDirectory.empty()) {
+    frames_ = std::make_unique<PendingFolder>(options_.framesDirectory, kFramePattern);
+    frames_->RemoveStale();
+  }
+  if (!options_.outPath.empty()) {
+    avi_ = std::make_unique<PendingFile>(options_.outPath);
+    result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, kLargestAviBytes);
+    if (FAILED(result)) {
+      *error = CannotWrite(options_.outPath, result);
+      return result;
+    }
+    const VideoCodec& codec = *options_.codec;
+    VIDEOINFOHEADER format;
+    encoded_ =
+        new EncodedFrameSource(VideoMediaType(codec, options_.format, options_.spacing.Units(), &format),
+                               codec.largestFrame(options_.format), codec.displayName);
+  }
+  if (!options_.sheetPath.empty()) {
+    sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
+    if (FAILED(result = Probe(sheetFile_->TemporaryPath()))) {
+      *error = CannotWrite(options_.sheetPath, result);
+      return result;
+    }
+  }
+  if (frames_) {
+    const std::size_t held = MatchingFiles(options_.framesDirectory, kFramePattern).size();
+    if (held != 0 && !options_.overwrite) {
+      *error = AlreadyHoldsFrames(options_.framesDirectory, held);
+      return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    }
+    if (FAILED(result = frames_->Create())) {
+      *error = frames_->IntoExistingFolder() ? CannotWrite(options_.framesDirectory, result)
+                                             : "cannot use '" + Utf8(options_.framesDirectory) +
+                                                   "' as the frames folder: " + DescribeResult(result);
+      return result;
+    }
+  }
+  return S_OK;
+}
+
+HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
+  if (sheet_) sheet_->Add(index, mediaStart, frame);
+  if (encoded_ != nullptr) {
+    const std::uint8_t* bytes = nullptr;
+    std::size_t size = 0;
+    HRESULT result = EncodeVideoFrame(*options_.codec, factory_, frame, options_.format, options_.quality,
+                                      &encodedFrame_, &bytes, &size);
+    if (SUCCEEDED(result)) result = encoded_->Deliver(index, bytes, size);
+    if (FAILED(result)) return result;
+  }
+  if (!frames_) return S_OK;
+  return WritePng(factory_, FramePath(frames_->TemporaryPath(), index),
+                  BitmapFromFrame(frame, options_.format));
+}
+
+HRESULT RenderOutputs::Commit(std::string* error) {
+  // Everything that can fail for want of space or a codec comes first; the moves last.
+  HRESULT result = S_OK;
+  if (aviSink_ != nullptr) {
+    result = aviSink_->Stream().FirstFailure();
+    const HRESULT closed = aviSink_->Stream().Close();
+    if (SUCCEEDED(result)) result = closed;
+    if (FAILED(result)) {
+      *error = CannotWrite(options_.outPath, result);
+      return result;
+    }
+  }
+  if (sheet_ && FAILED(result = WritePng(factory_, sheetFile_->TemporaryPath(), sheet_->Compose()))) {
+    *error = CannotWrite(options_.sheetPath, result);
+    return result;
+  }
+  // The frames first: another run may have filled their folder meanwhile, and they can
+  // be taken back if a file after them cannot be put in place.
+  CommitLock lock;
+  if (FAILED(result = lock.Result())) {
+    *error = "another molvane-render is putting its outputs in place: " + DescribeResult(result);
+    return result;
+  }
+  if (frames_) {
+    std::size_t held = 0;
+    if (FAILED(result = frames_->Commit(options_.overwrite, &held))) {
+      *error = held != 0 ? AlreadyHoldsFrames(options_.framesDirectory, held)
+                         : CannotWrite(options_.framesDirectory, result);
+      return result;
+    }
+  }
+  for (PendingFile* file : {avi_.get(), sheetFile_.get()}) {
+    if (file != nullptr && FAILED(result = file->Commit())) {
+      if (frames_) frames_->Undo();
+      *error = CannotWrite(file->FinalPath(), result);
+      return result;
+    }
+  }
+  if (frames_) frames_->Finish();
+  return S_OK;
+}
+
+}  // namespace molvane::render

@@ -1,0 +1,67 @@
+// The files a render produces: the .avi (through the file sink), one PNG a frame, and
+// the contact sheet. Every file is written under a temporary name, the frames into a
+// temporary folder, and Commit puts them in place; without a Commit, nothing of the run
+// is left behind.
+#pragma once
+
+#include <wincodec.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "contact_sheet.h"
+#include "encoded_source.h"
+#include "file_sink.h"
+#include "output_request.h"
+#include "pending_file.h"
+
+namespace molvane::render {
+
+class RenderOutputs {
+ public:
+  // sheetCells: the most frames the contact sheet shows, spread evenly over the run.
+  RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
+                int sheetCells = kSheetMaximumCells);
+  ~RenderOutputs();
+  RenderOutputs(const RenderOutputs&) = delete;
+  RenderOutputs& operator=(const RenderOutputs&) = delete;
+
+  const OutputRequest& Request() const { return options_; }
+
+  // Creates every output's temporary file (or folder) now, so an unwritable one fails
+  // before the run, after removing those an earlier run that was killed left there;
+  // refuses an output that names an input or another output, and a frames folder that
+  // holds frame files already unless --overwrite.
+  HRESULT Open(std::string* error);
+
+  // The sink the mux writes into, or null when no .avi was asked for.
+  FileSinkFilter* AviSink() const { return aviSink_; }
+  // The mux's source of frames, in the video's coding, or null when no .avi was asked for.
+  EncodedFrameSource* EncodedSource() const { return encoded_; }
+
+  // Takes one frame on the streaming thread.
+  HRESULT TakeFrame(int index, long long mediaStart, const std::uint8_t* frame);
+
+  // After a successful run: writes the sheet, closes the .avi, puts everything in place,
+  // after any other run's commit. A frames folder that another run filled meanwhile is
+  // refused as at Open.
+  HRESULT Commit(std::string* error);
+
+  // "frame-0007.png" inside the frames folder (no second separator after one the user wrote).
+  static std::wstring FramePath(const std::wstring& folder, int index);
+
+ private:
+  IWICImagingFactory* factory_;
+  const OutputRequest options_;
+  std::unique_ptr<PendingFile> avi_;
+  FileSinkFilter* aviSink_ = nullptr;
+  EncodedFrameSource* encoded_ = nullptr;
+  std::vector<std::uint8_t> encodedFrame_;  // the frame being encoded, on the streaming thread
+  std::unique_ptr<PendingFile> sheetFile_;
+  std::unique_ptr<ContactSheet> sheet_;
+  std::unique_ptr<PendingFolder> frames_;
+};
+
+}  // namespace molvane::render

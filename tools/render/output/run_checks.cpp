@@ -1,0 +1,60 @@
+#include "run_checks.h"
+
+#include <cstdio>
+
+#include "avi_limits.h"
+#include "text.h"
+
+namespace molvane::render {
+
+bool FitsInAvi(IWICImagingFactory* factory, const OutputRequest& options, const std::vector<Frame>& pictures,
+               int frames, std::string* error) {
+  if (options.outPath.empty()) return true;
+  const ULONGLONG frameBytes =
+      options.codec->frameBytesEstimate(factory, options.format, options.quality, pictures);
+  const ULONGLONG projected = ProjectedAviBytes(frames, frameBytes);
+  if (projected <= kLargestAviBytes) return true;
+  char gibibytes[32];
+  std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
+  std::vector<std::string> remedies = {"shorten --duration",
+                                       options.spacing.ByRate() ? "lower --fps" : "lengthen --interval"};
+  if (!options.format.IsDefault()) remedies.push_back("choose a smaller --size");
+  // Frames written as they are: the compressed default is far smaller.
+  if (options.codec->encode == nullptr) remedies.push_back("use --codec " + std::string(kMotionJpeg.name));
+  std::string remedy;
+  for (std::size_t index = 0; index < remedies.size(); ++index) {
+    remedy += (index == 0 ? "" : index + 1 == remedies.size() ? " or " : ", ") + remedies[index];
+  }
+  *error = "the video would be about " + std::string(gibibytes) + " GiB (" + std::to_string(frames) +
+           " frames), more than the 2 GiB an AVI file holds: " + remedy;
+  return false;
+}
+
+std::string WriteFailure(const std::wstring& path, HRESULT result) {
+  std::string reason = DescribeResult(result);
+  if (result == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE)) reason += ": an AVI file holds at most 2 GiB";
+  return "cannot write '" + Utf8(path) + "': " + reason;
+}
+
+HRESULT RunOutcome(RenderOutputs* outputs, FrameTap* tap, HRESULT runResult, const std::string& runError,
+                   std::string* error) {
+  const OutputRequest& options = outputs->Request();
+  const HRESULT aviFailure =
+      outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure() : S_OK;
+  if (FAILED(aviFailure)) {
+    *error = WriteFailure(options.outPath, aviFailure);
+    return aviFailure;
+  }
+  if (FAILED(tap->FirstFailure())) {
+    *error = options.framesDirectory.empty()
+                 ? "cannot encode the video '" + Utf8(options.outPath) +
+                       "': " + DescribeResult(tap->FirstFailure())
+                 : "cannot write the frames into '" + Utf8(options.framesDirectory) +
+                       "': " + DescribeResult(tap->FirstFailure());
+    return tap->FirstFailure();
+  }
+  if (FAILED(runResult)) *error = runError;
+  return runResult;
+}
+
+}  // namespace molvane::render

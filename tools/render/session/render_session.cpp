@@ -1,0 +1,114 @@
+#include "render_session.h"
+
+#include <cstdio>
+
+#include "filter_loader.h"
+#include "graph_report.h"
+#include "pixel_formats.h"
+#include "progress.h"
+#include "render_graph.h"
+#include "run_checks.h"
+#include "text.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace molvane::render {
+
+HRESULT RenderSession::Open(const FilterRequest& request, std::string* error) {
+  HRESULT result = CreateMolvaneFilter(&filter_, &origin_, error);
+  if (FAILED(result)) return result;
+  // Queried by their identifiers: the public header declares no __uuidof for them.
+  if (FAILED(result = filter_->QueryInterface(IID_ITransitionControl, &control_))) {
+    *error = "the filter does not answer ITransitionControl: " + DescribeResult(result);
+    return result;
+  }
+  if (FAILED(result = filter_->QueryInterface(IID_ITransitionFormat, &transitionFormat_))) {
+    *error = "the filter does not answer ITransitionFormat: " + DescribeResult(result);
+    return result;
+  }
+  if (FAILED(result = ApplyFormat(transitionFormat_.Get(), request, error))) return result;
+  format_ = FilterFormat(transitionFormat_.Get());
+  return S_OK;
+}
+
+HRESULT RenderSession::Run(const RunRequest& request, std::string* error) {
+  interrupted_ = false;
+  const std::vector<Frame> none;
+  const std::vector<Frame>& pictures = request.pictures != nullptr ? *request.pictures : none;
+  if (!FitsInAvi(factory_, request.outputs, pictures, request.frames, error)) return E_INVALIDARG;
+  outputs_ = std::make_unique<RenderOutputs>(factory_, request.outputs, request.frames, request.sheetCells);
+  HRESULT result = outputs_->Open(error);
+  if (FAILED(result)) return result;
+  RenderOutputs* outputs = outputs_.get();
+  tap_.Attach(new FrameTap(
+      [outputs](int index, long long mediaStart, const std::uint8_t* frame) {
+        return outputs->TakeFrame(index, mediaStart, frame);
+      },
+      format_.FrameBytes()));
+  std::string runError;
+  result = RunGraph(request, &runError);
+  // The graph has stopped and the source has ended: its own failure names the cause.
+  if (request.sourceError != nullptr && !request.sourceError->empty()) {
+    runError = *request.sourceError;
+    if (SUCCEEDED(result)) result = E_FAIL;
+  }
+  result = RunOutcome(outputs, tap_.Get(), result, runError, error);
+  interrupted_ = FAILED(result) && *error == runError && request.stopWanted && request.stopWanted();
+  return result;
+}
+
+// The graph built, shown with --graph, and run to its end with the progress bar.
+HRESULT RenderSession::RunGraph(const RunRequest& request, std::string* error) {
+  RenderGraph graph;
+  GraphRequest filters;
+  filters.source = request.source;
+  filters.tap = tap_.Get();
+  filters.sink = outputs_->AviSink();
+  filters.encoded = outputs_->EncodedSource();
+  filters.subtype = *PixelFormatOf(format_.bitCount).subtype;
+  filters.sourceName = request.sourceName;
+  HRESULT result = graph.Build(filters, error);
+  if (FAILED(result)) return result;
+  if (request.printGraph) {
+    if (request.feedingGraph != nullptr) std::fputs(DescribeGraph(request.feedingGraph).c_str(), stdout);
+    std::fputs(DescribeGraph(graph.Graph()).c_str(), stdout);
+  }
+  ProgressBar progress(request.frames, ProgressBar::StandardErrorIsTerminal());
+  GraphRun run;
+  run.progress = [&progress](int framesSeen) { progress.Update(framesSeen); };
+  run.stopWanted = request.stopWanted;
+  run.start = request.start;
+  run.stop = request.stop;
+  result = graph.Run(run, error);
+  progress.Finish();
+  return result;
+}
+
+HRESULT RenderSession::Commit(std::string* error) {
+  if (!outputs_) {
+    *error = "nothing was rendered to commit";
+    return E_UNEXPECTED;
+  }
+  return outputs_->Commit(error);
+}
+
+std::string DescribeSpacing(const FrameSpacing& spacing) {
+  if (spacing.ByRate()) return Number(spacing.framesPerSecond) + " frames a second";
+  return "a frame every " + Number(double(spacing.Units()) / kUnitsPerSecond) + " s";
+}
+
+std::string DescribeOutputs(const OutputRequest& outputs) {
+  std::string lines;
+  if (!outputs.outPath.empty()) {
+    const std::string size =
+        std::to_string(outputs.format.width) + " x " + std::to_string(outputs.format.height);
+    lines += "  video:  " + Utf8(outputs.outPath) + " (" + size + ", " +
+             DescribeCoding(*outputs.codec, outputs.format, outputs.quality) + ")\n";
+  }
+  if (!outputs.sheetPath.empty()) lines += "  sheet:  " + Utf8(outputs.sheetPath) + "\n";
+  if (!outputs.framesDirectory.empty())
+    lines += "  frames: " + Utf8(RenderOutputs::FramePath(outputs.framesDirectory, 0)) + " ...\n";
+  return lines;
+}
+
+}  // namespace molvane::render
