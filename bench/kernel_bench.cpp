@@ -5,7 +5,9 @@
 //
 // Figures that hold: every work of a frame size is timed in interleaved rounds
 // (after a warm-up round), so the two sides of each ratio run back to back in the
-// same conditions, and the median of the rounds counts. A run filtered to one size
+// same conditions, and the median of the rounds counts. No figure depends on the
+// work timed before it: each timing follows an untimed frame, and the first work
+// on each runner an untimed round. A run filtered to one size
 // measures that size exactly as the full run does.
 //
 // usage: kernel_bench [--filter=TEXT] [--rounds=N]
@@ -149,8 +151,11 @@ struct Work {
   }
 };
 
-// One round of a work: enough iterations to last kMinimumRoundSeconds.
+// One round of a work: enough iterations to last kMinimumRoundSeconds, after one
+// untimed frame, so that its figure does not depend on the work before it (whose
+// threads or bytes the first frame would otherwise wait for).
 double SecondsPerFrame(Work& work, const Frames& frames) {
+  work.runner->Run(work.work, frames);
   int iterations = 0;
   const Clock::time_point start = Clock::now();
   double elapsed = 0;
@@ -194,7 +199,14 @@ class SizeBench {
   void Measure() {
     for (Work& work : works_) SecondsPerFrame(work, frames_);  // warm-up
     for (int round = 0; round < rounds_; ++round) {
-      for (Work& work : works_) work.seconds.push_back(SecondsPerFrame(work, frames_));
+      const Runner* previous = nullptr;
+      for (Work& work : works_) {
+        // The first work on another runner runs a round untimed first: cores idle
+        // while the other runner ran take that long to come back to speed.
+        if (work.runner != previous) SecondsPerFrame(work, frames_);
+        previous = work.runner;
+        work.seconds.push_back(SecondsPerFrame(work, frames_));
+      }
     }
     for (const Work& work : works_) {
       const double median = work.Median();
