@@ -49,18 +49,17 @@ SlicePool::~SlicePool() {
   if (pool_) CloseThreadpool(pool_);
 }
 
-void SlicePool::Run(SliceRoutine routine, void* context, std::size_t total) {
-  if (total < kDefaultMinimumSlicedBytes || Threads() == 1) {
+void SlicePool::Run(SliceRoutine routine, void* context, std::size_t total, std::size_t unitBytes) {
+  if (total * unitBytes < kDefaultMinimumSlicedBytes || Threads() == 1) {
     routine(context, 0, total);
     return;
   }
-  RunInSlices(routine, context, total, kDefaultSliceBytes);
+  RunInSlices(routine, context, total, DefaultSliceUnits(unitBytes));
 }
 
-void SlicePool::RunInSlices(SliceRoutine routine, void* context, std::size_t total, std::size_t sliceBytes) {
-  sliceBytes =
-      std::max<std::size_t>(1, (sliceBytes + kSliceAlignment - 1) / kSliceAlignment) * kSliceAlignment;
-  const std::size_t sliceCount = (total + sliceBytes - 1) / sliceBytes;
+void SlicePool::RunInSlices(SliceRoutine routine, void* context, std::size_t total, std::size_t sliceUnits) {
+  sliceUnits = std::max<std::size_t>(1, sliceUnits);
+  const std::size_t sliceCount = (total + sliceUnits - 1) / sliceUnits;
   if (sliceCount <= 1 || !Start()) {
     routine(context, 0, total);
     return;
@@ -68,7 +67,7 @@ void SlicePool::RunInSlices(SliceRoutine routine, void* context, std::size_t tot
   routine_ = routine;
   context_ = context;
   total_ = total;
-  sliceBytes_ = sliceBytes;
+  sliceUnits_ = sliceUnits;
   sliceCount_ = sliceCount;
   nextSlice_.store(0, std::memory_order_relaxed);
 
@@ -89,7 +88,7 @@ void SlicePool::RunSlices() {
   for (;;) {
     const std::size_t slice = nextSlice_.fetch_add(1, std::memory_order_relaxed);
     if (slice >= sliceCount_) return;
-    const std::size_t begin = slice * sliceBytes_;
-    routine_(context_, begin, std::min(begin + sliceBytes_, total_));
+    const std::size_t begin = slice * sliceUnits_;
+    routine_(context_, begin, std::min(begin + sliceUnits_, total_));
   }
 }

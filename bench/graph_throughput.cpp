@@ -22,6 +22,9 @@ namespace {
 
 using molvane::testing::ComPtr;
 
+// The default frame, 320 x 240 RGB24, which the kinds are timed at.
+constexpr const molvane::FrameFormat& kFrame = molvane::kDefaultFrameFormat;
+
 constexpr int kFramesPerRun = 4000;
 constexpr int kIntervalMs = 1;
 // Rounds over every kind, the best run of each counting: other processes share the
@@ -35,7 +38,8 @@ constexpr double kOverheadGoal = 1.5;
 // alone, each measured in turn within every round.
 constexpr LONG kWideWidth = 1920, kWideHeight = 1080;
 constexpr WORD kWideBitCount = 32;
-constexpr std::size_t kWideFrameBytes = std::size_t{kWideWidth} * kWideHeight * 4;
+constexpr molvane::FrameFormat kWideFrame = molvane::MakeFrameFormat(kWideWidth, kWideHeight, kWideBitCount);
+constexpr std::size_t kWideFrameBytes = kWideFrame.frameBytes;
 constexpr int kWideFramesPerRun = 400;
 constexpr double kWideGoal = 1.25;
 
@@ -72,11 +76,11 @@ double RunThroughGraph(IBaseFilter* source, int frames = kFramesPerRun) {
 }
 
 const std::vector<BYTE>& FromImage() {
-  static const std::vector<BYTE> image(molvane::kFrameBytes, 200);
+  static const std::vector<BYTE> image(kFrame.frameBytes, 200);
   return image;
 }
 const std::vector<BYTE>& ToImage() {
-  static const std::vector<BYTE> image(molvane::kFrameBytes, 30);
+  static const std::vector<BYTE> image(kFrame.frameBytes, 30);
   return image;
 }
 
@@ -99,13 +103,13 @@ double FilterSecondsPerFrame(std::int32_t kind) {
 // The fast kernel's own time per frame, best of several passes.
 double KernelSecondsPerFrame(molvane::ComposeRoutine routine) {
   const molvane::BlendTable table;
-  std::vector<std::uint8_t> out(molvane::kFrameBytes);
+  std::vector<std::uint8_t> out(kFrame.frameBytes);
   double best = 1e9;
   for (int pass = 0; pass < 5; ++pass) {
     const Clock::time_point start = Clock::now();
     for (int frame = 0; frame < 500; ++frame) {
-      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, out.data(), 0,
-              out.size());
+      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame,
+              out.data(), 0, kFrame.height);
     }
     best = std::min(best, SecondsSince(start) / 500);
   }
@@ -195,7 +199,7 @@ double SecondsPerCall(Step step) {
 // The platform calls the worker makes for every frame, timed alone.
 void TimePlatformCalls() {
   ComPtr<IMemAllocator> allocator;
-  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(molvane::kFrameBytes), 1, 0}, granted = {};
+  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(kFrame.frameBytes), 1, 0}, granted = {};
   if (!Check(molvane::testing::CreateInstance(CLSID_MemoryAllocator, IID_IMemAllocator, allocator),
              "creating an allocator") ||
       !Check(allocator->SetProperties(&request, &granted), "sizing the allocator") ||
@@ -209,6 +213,7 @@ void TimePlatformCalls() {
   // The dissolve into the allocator's own buffer, with the buffer taken and given
   // back around every frame as the worker does: the kernel as the loop sees it.
   const molvane::BlendTable table;
+  const molvane::ComposeRoutine dissolve = molvane::ComposeRoutineFor(molvane::CrossDissolve);
   double dissolveInLoop = 0;
   for (int frame = 0; frame < kFramesPerRun; ++frame) {
     IMediaSample* sample = nullptr;
@@ -217,8 +222,8 @@ void TimePlatformCalls() {
     sample->GetPointer(&buffer);
     {
       Stopwatch watch(&dissolveInLoop);
-      molvane::ComposeCrossDissolve(table, {FromImage().data(), ToImage().data()},
-                                    (frame % 100) / 100.0 + 0.005, buffer, 0, molvane::kFrameBytes);
+      dissolve(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame, buffer,
+               0, kFrame.height);
     }
     sample->Release();
   }
@@ -231,7 +236,7 @@ void TimePlatformCalls() {
     sample->GetSize();
     sample->SetTime(&start, &stop);
     sample->SetMediaTime(&start, &stop);
-    sample->SetActualDataLength(static_cast<long>(molvane::kFrameBytes));
+    sample->SetActualDataLength(static_cast<long>(kFrame.frameBytes));
     sample->SetSyncPoint(FALSE);
     sample->SetDiscontinuity(FALSE);
     sample->SetPreroll(FALSE);
@@ -290,9 +295,11 @@ struct SliceJob {
   std::uint8_t* out;
 };
 
-void DissolveSlice(void* context, std::size_t begin, std::size_t end) {
+void DissolveSlice(void* context, std::size_t firstRow, std::size_t endRow) {
+  static const molvane::ComposeRoutine dissolve = molvane::ComposeRoutineFor(molvane::CrossDissolve);
   const SliceJob& job = *static_cast<const SliceJob*>(context);
-  molvane::ComposeCrossDissolve(*job.table, job.images, job.progress, job.out, begin, end);
+  dissolve(*job.table, job.images, job.progress, kWideFrame, job.out, static_cast<std::int32_t>(firstRow),
+           static_cast<std::int32_t>(endRow));
 }
 
 // The dissolve the stream runs for each of those frames, sliced on a pool as the
@@ -305,7 +312,8 @@ double SlicedKernelSecondsPerFrame(SlicePool& pool, std::vector<std::uint8_t>& o
                     {WideImage(200).data(), WideImage(30).data()},
                     static_cast<double>(frame + 1) / kWideFramesPerRun,
                     out.data()};
-    pool.Run(DissolveSlice, &job, out.size());
+    pool.Run(DissolveSlice, &job, static_cast<std::size_t>(kWideFrame.height),
+             static_cast<std::size_t>(kWideFrame.stride));
   }
   return SecondsSince(start) / kWideFramesPerRun;
 }
@@ -346,14 +354,16 @@ int main() {
               static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRounds);
   std::printf("%-18s %10s %15s %16s %8s %15s %12s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
               "ratio", "above floor us", "above/kernel");
-  // A kind outside 0..3 composes nothing: what remains is the cost of the worker
+  // A value that is no kind composes nothing: what remains is the cost of the worker
   // loop, Wine's allocator, the delivery and the renderer, the floor under every kind.
   constexpr std::int32_t kNoComposition = -1;
-  std::vector<double> best(molvane::kTransitionKindCount + 1, -1);  // [0] the floor, [1 + kind]
+  // [0] the floor, [1 + i] the kind kTransitionKinds[i]
+  std::vector<double> best(molvane::kTransitionKindCount + 1, -1);
   for (int round = 0; round < kRounds; ++round) {
-    for (std::int32_t kind = kNoComposition; kind < molvane::kTransitionKindCount; ++kind) {
-      const double seconds = FilterSecondsPerFrame(kind);
-      double& kept = best[kind + 1];
+    for (std::int32_t i = -1; i < molvane::kTransitionKindCount; ++i) {
+      const double seconds =
+          FilterSecondsPerFrame(i < 0 ? kNoComposition : molvane::kTransitionKinds[i].value);
+      double& kept = best[i + 1];
       if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
     }
   }
@@ -362,8 +372,9 @@ int main() {
   if (floor < 0) status = 1;
   std::printf("%-18s %10.0f %15.1f %16s %8s %15s %12s\n", "(no composition)", 1.0 / floor, floor * 1e6, "-",
               "-", "-", "-");
-  for (std::int32_t kind = 0; kind < molvane::kTransitionKindCount; ++kind) {
-    const double graph = best[kind + 1];
+  for (std::int32_t i = 0; i < molvane::kTransitionKindCount; ++i) {
+    const std::int32_t kind = molvane::kTransitionKinds[i].value;
+    const double graph = best[i + 1];
     const double kernel = KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind));
     if (graph < 0) {
       std::printf("%-18s run failed\n", molvane::TransitionKindName(kind));

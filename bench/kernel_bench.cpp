@@ -5,7 +5,9 @@
 //
 // Figures that hold: every work of a frame size is timed in interleaved rounds
 // (after a warm-up round), so the two sides of each ratio run back to back in the
-// same conditions, and the median of the rounds counts. A run filtered to one size
+// same conditions, and the median of the rounds counts. No figure depends on the
+// work timed before it: each timing follows an untimed frame, and the first work
+// on each runner an untimed round. A run filtered to one size
 // measures that size exactly as the full run does.
 //
 // usage: kernel_bench [--filter=TEXT] [--rounds=N]
@@ -48,10 +50,7 @@ constexpr int kMinimumIterations = 3;
 struct FrameSize {
   const char* name;
   std::int32_t width, height, bitCount;
-  std::size_t Bytes() const {
-    const std::size_t stride = (static_cast<std::size_t>(width) * bitCount + 31) / 32 * 4;
-    return stride * static_cast<std::size_t>(height);
-  }
+  FrameFormat Format() const { return MakeFrameFormat(width, height, bitCount); }
 };
 
 const FrameSize kSizes[] = {
@@ -63,7 +62,8 @@ const FrameSize kSizes[] = {
 // Three frames, each starting on a cache line, with random bytes in the inputs.
 class Frames {
  public:
-  explicit Frames(std::size_t bytes) : bytes(bytes), storage_(3 * bytes + 3 * kAlignment) {
+  explicit Frames(const FrameFormat& format)
+      : format(format), bytes(format.frameBytes), storage_(3 * bytes + 3 * kAlignment) {
     std::uint8_t* base = storage_.data();
     base += (kAlignment - reinterpret_cast<std::uintptr_t>(base) % kAlignment) % kAlignment;
     const std::size_t step = (bytes + kAlignment - 1) / kAlignment * kAlignment;
@@ -76,6 +76,7 @@ class Frames {
     std::memset(out, 0, bytes);
   }
 
+  const FrameFormat format;
   const std::size_t bytes;
   std::uint8_t* from;
   std::uint8_t* to;
@@ -85,8 +86,17 @@ class Frames {
   std::vector<std::uint8_t> storage_;
 };
 
-// One work of a frame: composes or moves bytes [begin, end) of the frames.
-using RangeWork = std::function<void(const Frames& frames, std::size_t begin, std::size_t end)>;
+// One work of a frame: composes or moves rows [firstRow, endRow) of the frames.
+using RangeWork = std::function<void(const Frames& frames, std::int32_t firstRow, std::int32_t endRow)>;
+
+// A work that moves bytes: gets the bytes [begin, end) the rows cover.
+using ByteWork = std::function<void(const Frames& frames, std::size_t begin, std::size_t end)>;
+RangeWork OverBytes(ByteWork work) {
+  return [work](const Frames& f, std::int32_t firstRow, std::int32_t endRow) {
+    const std::size_t stride = static_cast<std::size_t>(f.format.stride);
+    work(f, static_cast<std::size_t>(firstRow) * stride, static_cast<std::size_t>(endRow) * stride);
+  };
+}
 
 // Runs a range work over a whole frame, on this thread or in slices.
 class Runner {
@@ -99,12 +109,13 @@ class Runner {
 class SingleThread : public Runner {
  public:
   const char* Suffix() const override { return ""; }
-  void Run(const RangeWork& work, const Frames& frames) override { work(frames, 0, frames.bytes); }
+  void Run(const RangeWork& work, const Frames& frames) override { work(frames, 0, frames.format.height); }
 };
 
 #if defined(_WIN32)
-// The slice pool the stream uses, sliced whatever the frame size, so that the
-// single-threaded and sliced figures side by side show where slicing pays.
+// The slice pool the stream uses, in the stream's slices of rows whatever the
+// frame size, so that the single-threaded and sliced figures side by side show
+// where slicing pays.
 class Sliced : public Runner {
  public:
   const char* Suffix() const override { return " sliced"; }
@@ -114,11 +125,12 @@ class Sliced : public Runner {
       const Frames* frames;
     } job = {&work, &frames};
     pool_.RunInSlices(
-        [](void* context, std::size_t begin, std::size_t end) {
+        [](void* context, std::size_t firstRow, std::size_t endRow) {
           const Job& job = *static_cast<const Job*>(context);
-          (*job.work)(*job.frames, begin, end);
+          (*job.work)(*job.frames, static_cast<std::int32_t>(firstRow), static_cast<std::int32_t>(endRow));
         },
-        &job, frames.bytes, SlicePool::kDefaultSliceBytes);
+        &job, static_cast<std::size_t>(frames.format.height),
+        SlicePool::DefaultSliceUnits(static_cast<std::size_t>(frames.format.stride)));
   }
   int Threads() const { return pool_.Threads(); }
 
@@ -139,8 +151,11 @@ struct Work {
   }
 };
 
-// One round of a work: enough iterations to last kMinimumRoundSeconds.
+// One round of a work: enough iterations to last kMinimumRoundSeconds, after one
+// untimed frame, so that its figure does not depend on the work before it (whose
+// threads or bytes the first frame would otherwise wait for).
 double SecondsPerFrame(Work& work, const Frames& frames) {
+  work.runner->Run(work.work, frames);
   int iterations = 0;
   const Clock::time_point start = Clock::now();
   double elapsed = 0;
@@ -155,9 +170,14 @@ double SecondsPerFrame(Work& work, const Frames& frames) {
 
 RangeWork Compose(ComposeRoutine routine, double progress) {
   static const BlendTable table;
-  return [routine, progress](const Frames& f, std::size_t begin, std::size_t end) {
-    routine(table, {f.from, f.to}, progress, f.out, begin, end);
+  return [routine, progress](const Frames& f, std::int32_t firstRow, std::int32_t endRow) {
+    routine(table, {f.from, f.to}, progress, f.format, f.out, firstRow, endRow);
   };
+}
+
+// The progress each kind is timed at: a dissolve and a fade away from their ends.
+double ProgressOfKind(std::int32_t kind) {
+  return kind == FadeThroughBlack ? kFadeProgress : kDissolveProgress;
 }
 
 const vector::Kernels* KernelSet(const char* name) {
@@ -170,7 +190,7 @@ const vector::Kernels* KernelSet(const char* name) {
 
 class SizeBench {
  public:
-  SizeBench(const FrameSize& size, int rounds) : size_(size), frames_(size.Bytes()), rounds_(rounds) {}
+  SizeBench(const FrameSize& size, int rounds) : size_(size), frames_(size.Format()), rounds_(rounds) {}
 
   void Add(const std::string& name, Runner& runner, RangeWork work) {
     works_.push_back({name + runner.Suffix(), &runner, std::move(work), {}});
@@ -179,7 +199,14 @@ class SizeBench {
   void Measure() {
     for (Work& work : works_) SecondsPerFrame(work, frames_);  // warm-up
     for (int round = 0; round < rounds_; ++round) {
-      for (Work& work : works_) work.seconds.push_back(SecondsPerFrame(work, frames_));
+      const Runner* previous = nullptr;
+      for (Work& work : works_) {
+        // The first work on another runner runs a round untimed first: cores idle
+        // while the other runner ran take that long to come back to speed.
+        if (work.runner != previous) SecondsPerFrame(work, frames_);
+        previous = work.runner;
+        work.seconds.push_back(SecondsPerFrame(work, frames_));
+      }
     }
     for (const Work& work : works_) {
       const double median = work.Median();
@@ -230,45 +257,53 @@ void BenchSize(const FrameSize& size, int rounds) {
   threads = "sliced: " + std::to_string(sliced.Threads()) + " threads, slices of " +
             std::to_string(SlicePool::kDefaultSliceBytes >> 10) + " KiB";
 #endif
-  std::printf("== %s: %zu bytes a frame; %s\n", size.name, size.Bytes(), threads.c_str());
+  const std::size_t frameBytes = size.Format().frameBytes;
+  std::printf("== %s: %zu bytes a frame; %s\n", size.name, frameBytes, threads.c_str());
 
   const vector::Kernels& selected = vector::SelectedKernels();
   const bench::MemoryLoops& loops =
       std::strcmp(selected.name, "avx2") == 0 ? bench::kAvx2MemoryLoops : bench::kSse2MemoryLoops;
   const std::string orLoop = std::string("OrLoop/") + loops.name,
                     copyLoop = std::string("CopyLoop/") + loops.name;
-  const bool small = size.Bytes() <= kFrameBytes * 4 / 3;
+  const bool small = frameBytes <= kDefaultFrameFormat.frameBytes * 4 / 3;
 
   SizeBench bench(size, rounds);
   for (Runner* runner : runners) {
-    bench.Add("ComposeCrossDissolve", *runner, Compose(ComposeCrossDissolve, kDissolveProgress));
-    bench.Add("ComposeSmoothCrossDissolve", *runner, Compose(ComposeSmoothCrossDissolve, kDissolveProgress));
-    bench.Add("ComposeFadeThroughBlack", *runner, Compose(ComposeFadeThroughBlack, kFadeProgress));
-    bench.Add("ComposeSmoothFadeThroughBlack", *runner,
-              Compose(ComposeSmoothFadeThroughBlack, kFadeProgress));
-    bench.Add(orLoop, *runner, [&loops](const Frames& f, std::size_t begin, std::size_t end) {
-      loops.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
-    });
-    bench.Add(copyLoop, *runner, [&loops](const Frames& f, std::size_t begin, std::size_t end) {
-      loops.copy(f.from + begin, f.out + begin, end - begin);
-    });
-    bench.Add("memcpy", *runner, [](const Frames& f, std::size_t begin, std::size_t end) {
-      std::memcpy(f.out + begin, f.from + begin, end - begin);
-    });
+    // Every kind at whole percents, and smooth where that is another routine.
+    for (const TransitionKindInfo& kind : kTransitionKinds) {
+      const ComposeRoutine percent = ComposeRoutineFor(kind.value, BlendPrecision::WholePercent);
+      const ComposeRoutine smooth = ComposeRoutineFor(kind.value, BlendPrecision::Smooth);
+      bench.Add(std::string("Compose") + kind.name, *runner, Compose(percent, ProgressOfKind(kind.value)));
+      if (smooth != percent) {
+        bench.Add(std::string("ComposeSmooth") + kind.name, *runner,
+                  Compose(smooth, ProgressOfKind(kind.value)));
+      }
+    }
+    bench.Add(orLoop, *runner, OverBytes([&loops](const Frames& f, std::size_t begin, std::size_t end) {
+                loops.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
+              }));
+    bench.Add(copyLoop, *runner, OverBytes([&loops](const Frames& f, std::size_t begin, std::size_t end) {
+                loops.copy(f.from + begin, f.out + begin, end - begin);
+              }));
+    bench.Add("memcpy", *runner, OverBytes([](const Frames& f, std::size_t begin, std::size_t end) {
+                std::memcpy(f.out + begin, f.from + begin, end - begin);
+              }));
   }
   // The other vector set and the table path, on one thread: at the small size
   // only, where they were first held to goals (the table path is slow).
   if (small) {
     if (const vector::Kernels* sse2 = KernelSet("sse2")) {
-      bench.Add("CrossDissolve/sse2", single, [sse2](const Frames& f, std::size_t begin, std::size_t end) {
-        vector::BlendBytes(*sse2, f.to + begin, f.from + begin, Percent(kDissolveProgress), f.out + begin,
-                           end - begin);
-      });
-      bench.Add("OrLoop/sse2", single, [](const Frames& f, std::size_t begin, std::size_t end) {
-        bench::kSse2MemoryLoops.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
-      });
+      bench.Add("CrossDissolve/sse2", single,
+                OverBytes([sse2](const Frames& f, std::size_t begin, std::size_t end) {
+                  vector::BlendBytes(*sse2, f.to + begin, f.from + begin, Percent(kDissolveProgress),
+                                     f.out + begin, end - begin);
+                }));
+      bench.Add("OrLoop/sse2", single, OverBytes([](const Frames& f, std::size_t begin, std::size_t end) {
+                  bench::kSse2MemoryLoops.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
+                }));
     }
-    bench.Add("CrossDissolve/table", single, Compose(reference::ComposeCrossDissolve, kDissolveProgress));
+    bench.Add("CrossDissolve/table", single,
+              Compose(reference::ComposeRoutineFor(CrossDissolve), kDissolveProgress));
   }
   bench.Measure();
 

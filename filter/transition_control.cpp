@@ -6,20 +6,23 @@
 #include "transition_filter.h"
 #include "transition_stream.h"
 
-// Clients see only the public header, which restates the frame and the kinds of
-// the composition: the two must never drift apart.
-static_assert(MOLVANE_FRAME_WIDTH == molvane::kFrameWidth, "frame width");
-static_assert(MOLVANE_FRAME_HEIGHT == molvane::kFrameHeight, "frame height");
-static_assert(MOLVANE_FRAME_BYTES == molvane::kFrameBytes, "frame bytes");
-namespace {
-constexpr bool SameKind(TransitionKind published, molvane::TransitionKind composed) {
-  return static_cast<int>(published) == static_cast<int>(composed);
-}
-}  // namespace
-static_assert(SameKind(::FadeThroughBlack, molvane::FadeThroughBlack) &&
-                  SameKind(::CrossDissolve, molvane::CrossDissolve) && SameKind(::Cut, molvane::Cut) &&
-                  SameKind(::Black, molvane::Black),
-              "transition kinds");
+// Clients see only the public header, which restates the default frame and the
+// limits of the frame format: the two must never drift apart.
+static_assert(MOLVANE_FRAME_WIDTH == molvane::kDefaultFrameWidth, "frame width");
+static_assert(MOLVANE_FRAME_HEIGHT == molvane::kDefaultFrameHeight, "frame height");
+static_assert(MOLVANE_FRAME_BYTES == molvane::kDefaultFrameFormat.frameBytes, "frame bytes");
+static_assert(MOLVANE_SMALLEST_FRAME_SIDE == molvane::kSmallestFrameSide &&
+                  MOLVANE_LARGEST_FRAME_SIDE == molvane::kLargestFrameSide,
+              "frame sides");
+// The header's enumeration and the kernels' come from one list: each kind the
+// header names is a kind of the kernels (whose table has a routine for each) under
+// the same value.
+#define MOLVANE_CHECK_KIND(name, value, toolName, summary)                                              \
+  static_assert(                                                                                        \
+      static_cast<int>(::name) == static_cast<int>(molvane::name) && molvane::IsTransitionKind(::name), \
+      "the kind " #name);
+MOLVANE_TRANSITION_KINDS(MOLVANE_CHECK_KIND)
+#undef MOLVANE_CHECK_KIND
 static_assert(MOLVANE_TRANSITION_KIND_COUNT == molvane::kTransitionKindCount, "transition kind count");
 
 bool FrameIntervalSecondsToMilliseconds(double seconds, LONG* milliseconds) {

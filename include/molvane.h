@@ -34,6 +34,8 @@
 
 #include <objbase.h>
 
+#include "kinds/molvane_kinds.h"
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -42,19 +44,12 @@ extern "C" {
 #define MOLVANE_FRAME_HEIGHT 240
 #define MOLVANE_FRAME_BYTES (MOLVANE_FRAME_WIDTH * MOLVANE_FRAME_HEIGHT * 3)
 
-/* The transition kinds, for ITransitionControl::SetTransitionType. */
-typedef enum TransitionKind {
-  /* The first image fades to black over the first half, the second fades in over the second. */
-  FadeThroughBlack = 0,
-  /* A weighted mix moving from the first image to the second: the default. */
-  CrossDissolve = 1,
-  /* The first image before the midpoint, the second from the midpoint on. */
-  Cut = 2,
-  /* Every frame black. */
-  Black = 3
-} TransitionKind;
-/* The number of kinds: each is a value 0 .. MOLVANE_TRANSITION_KIND_COUNT - 1. */
-#define MOLVANE_TRANSITION_KIND_COUNT 4
+/* The transition kinds, for ITransitionControl::SetTransitionType: an enumerator for
+ * each row of MOLVANE_TRANSITION_KINDS (kinds/molvane_kinds.h, where each kind's rule
+ * is), which also gives MOLVANE_TRANSITION_KIND_COUNT, the number of kinds. */
+#define MOLVANE_TRANSITION_KIND_ENUMERATOR(name, value, toolName, summary) name = value,
+typedef enum TransitionKind { MOLVANE_TRANSITION_KINDS(MOLVANE_TRANSITION_KIND_ENUMERATOR) } TransitionKind;
+#undef MOLVANE_TRANSITION_KIND_ENUMERATOR
 
 /* {6B1F4E20-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(CLSID_Molvane, 0x6b1f4e20, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3);

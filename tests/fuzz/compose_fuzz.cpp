@@ -1,8 +1,8 @@
 // libFuzzer target on the pure code: the time conversions, and the composition
-// with arbitrary progress bits, kinds, media times, durations, precisions and byte
-// ranges, the vector path held to the reference path byte for byte, and the byte kernels on buffers of any
-// length and alignment (exactly sized, so that AddressSanitizer sees any byte
-// read or written past the end). Any mismatch aborts, which libFuzzer reports.
+// with arbitrary progress bits, kinds, media times, durations, precisions, frame
+// formats and row ranges, the vector path held to the reference path byte for byte, and the byte kernels on
+// buffers of any length and alignment (exactly sized, so that AddressSanitizer sees any byte read or written
+// past the end). Any mismatch aborts, which libFuzzer reports.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cmath>
@@ -16,6 +16,7 @@
 
 #include "compose.h"
 #include "compose_vector.h"
+#include "frame_format.h"
 #include "reference_time.h"
 
 namespace molvane {
@@ -67,51 +68,64 @@ double ProgressFrom(FuzzedDataProvider& input) {
   return static_cast<double>(end) / static_cast<double>(duration);
 }
 
-// Two fixed images holding every pair of bytes: the kernels' own fuzzing varies
-// the bytes, this varies everything around them.
+// The largest frame fuzzed: 320 x 240 RGB32.
+constexpr std::int32_t kMaxWidth = 320, kMaxHeight = 240;
+constexpr std::size_t kMaxFrameBytes = MakeFrameFormat(kMaxWidth, kMaxHeight, kRgb32BitCount).frameBytes;
+
+// Two fixed patterns holding every pair of bytes, whose first bytes a frame's
+// images are: the kernels' own fuzzing varies the bytes, this varies everything
+// around them.
 struct FrameFixture {
-  FrameFixture() : from(kFrameBytes), to(kFrameBytes), fast(kFrameBytes), slow(kFrameBytes) {
-    for (std::size_t i = 0; i < kFrameBytes; ++i) {
+  FrameFixture() : from(kMaxFrameBytes), to(kMaxFrameBytes) {
+    for (std::size_t i = 0; i < kMaxFrameBytes; ++i) {
       from[i] = static_cast<std::uint8_t>(i);
       to[i] = static_cast<std::uint8_t>(i >> 8);
     }
   }
   const BlendTable table;
-  std::vector<std::uint8_t> from, to, fast, slow;
+  std::vector<std::uint8_t> from, to;
 };
 
 void FuzzFrame(FuzzedDataProvider& input) {
   static FrameFixture frame;
 
   // Mostly the kinds that compose, sometimes any value at all.
-  const std::int32_t kind = input.ConsumeBool()
-                                ? input.ConsumeIntegralInRange<std::int32_t>(-1, kTransitionKindCount)
-                                : input.ConsumeIntegral<std::int32_t>();
+  const std::int32_t kind =
+      input.ConsumeBool()
+          ? kTransitionKinds[input.ConsumeIntegralInRange<std::int32_t>(0, kTransitionKindCount - 1)].value
+          : input.ConsumeIntegral<std::int32_t>();
   const double progress = ProgressFrom(input);
   const bool hasFrom = input.ConsumeBool(), hasTo = input.ConsumeBool();
   const BlendPrecision precision =
       input.ConsumeBool() ? BlendPrecision::Smooth : BlendPrecision::WholePercent;
-  // Any range of the frame; bytes outside it stay as they were.
-  std::size_t begin = input.ConsumeIntegralInRange<std::size_t>(0, kFrameBytes);
-  std::size_t end = input.ConsumeIntegralInRange<std::size_t>(0, kFrameBytes);
-  if (begin > end) std::swap(begin, end);
+  const FrameFormat format = MakeFrameFormat(input.ConsumeIntegralInRange<std::int32_t>(1, kMaxWidth),
+                                             input.ConsumeIntegralInRange<std::int32_t>(1, kMaxHeight),
+                                             input.ConsumeBool() ? kRgb24BitCount : kRgb32BitCount);
+  // Any rows of the frame; bytes outside them stay as they were.
+  std::int32_t firstRow = input.ConsumeIntegralInRange<std::int32_t>(0, format.height);
+  std::int32_t endRow = input.ConsumeIntegralInRange<std::int32_t>(0, format.height);
+  if (firstRow > endRow) std::swap(firstRow, endRow);
+  const std::size_t begin = static_cast<std::size_t>(firstRow) * format.stride;
+  const std::size_t end = static_cast<std::size_t>(endRow) * format.stride;
 
   const int percent = Percent(progress);
   Check(percent >= 0 && percent <= 100, "percent out of 0..100");
   const int weight = SmoothWeight(progress);
   Check(weight >= 0 && weight <= kSmoothWeightSteps, "weight out of 0..1024");
 
-  const FrameImages images = {hasFrom ? frame.from.data() : nullptr, hasTo ? frame.to.data() : nullptr};
-  std::memset(frame.fast.data(), kUntouched, kFrameBytes);
-  std::memset(frame.slow.data(), kUntouched, kFrameBytes);
-  ComposeFrame(kind, frame.table, images, progress, frame.fast.data(), begin, end, precision);
+  // Every buffer exactly a frame, so that AddressSanitizer sees any access past it.
+  const std::vector<std::uint8_t> from(frame.from.begin(), frame.from.begin() + format.frameBytes);
+  const std::vector<std::uint8_t> to(frame.to.begin(), frame.to.begin() + format.frameBytes);
+  std::vector<std::uint8_t> fast(format.frameBytes, kUntouched), slow(format.frameBytes, kUntouched);
+  const FrameImages images = {hasFrom ? from.data() : nullptr, hasTo ? to.data() : nullptr};
+  ComposeFrame(kind, frame.table, images, progress, format, fast.data(), firstRow, endRow, precision);
   if (ComposeRoutine routine = reference::ComposeRoutineFor(kind, precision)) {
-    routine(frame.table, images, progress, frame.slow.data(), begin, end);
+    routine(frame.table, images, progress, format, slow.data(), firstRow, endRow);
   }
-  Check(frame.fast == frame.slow, "vector path differs from the reference path");
-  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+  Check(fast == slow, "vector path differs from the reference path");
+  for (std::size_t i = 0; i < format.frameBytes; ++i) {
     const bool inside = i >= begin && i < end && TransitionKindName(kind) != nullptr;
-    if (!inside) Check(frame.fast[i] == kUntouched, "a byte outside the range or of an unknown kind written");
+    if (!inside) Check(fast[i] == kUntouched, "a byte outside the rows or of an unknown kind written");
   }
 }
 

@@ -18,7 +18,8 @@ step() { echo "== $*"; }
 
 step "the archive holds one folder, $name, with exactly the release's files"
 expected=$(printf '%s\n' "$name/" "$name/Molvane.ax" "$name/molvane-render.exe" "$name/include/" \
-  "$name/include/molvane.h" "$name/docs/" "$name/docs/client_example.cpp" "$name/README.md" "$name/LICENSE" | sort)
+  "$name/include/molvane.h" "$name/include/kinds/" "$name/include/kinds/molvane_kinds.h" "$name/docs/" \
+  "$name/docs/client_example.cpp" "$name/README.md" "$name/LICENSE" | sort)
 listed=$(unzip -Z1 "$archive" | sort)
 [ "$listed" = "$expected" ] || fail "the archive lists:"$'\n'"$listed"$'\n'"expected:"$'\n'"$expected"
 

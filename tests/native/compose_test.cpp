@@ -13,6 +13,7 @@
 #include <set>
 #include <vector>
 
+#include "kind_routines.h"
 #include "reference_time.h"
 
 namespace molvane {
@@ -22,6 +23,11 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 using Frame = std::vector<std::uint8_t>;
+
+// The default frame, 320 x 240 RGB24, unpadded: a byte's place is the same in any
+// frame of its size.
+constexpr const FrameFormat& kFrame = kDefaultFrameFormat;
+constexpr std::size_t kFrameBytes = kFrame.frameBytes;
 
 Frame Filled(std::uint8_t value) { return Frame(kFrameBytes, value); }
 
@@ -137,7 +143,7 @@ class Composition : public testing::TestWithParam<Path> {
                 BlendPrecision precision = BlendPrecision::WholePercent) const {
     Frame out = Filled(0xA5);
     if (ComposeRoutine routine = GetParam().routineFor(kind, precision))
-      routine(table_, {from, to}, progress, out.data(), 0, out.size());
+      routine(table_, {from, to}, progress, kFrame, out.data(), 0, kFrame.height);
     return out;
   }
 
@@ -201,10 +207,9 @@ TEST_P(Composition, GivesTheWorkedValues) {
 
 TEST_P(Composition, AbsentImagesGiveBlackForEveryKind) {
   const double progresses[] = {0.0, ProgressOf(30), 0.5, ProgressOf(70), 1.0, kNaN, -1.0, kInfinity};
-  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
+  for (const TransitionKindInfo& kind : kTransitionKinds) {
     for (double progress : progresses) {
-      EXPECT_EQ(Compose(kind, nullptr, nullptr, progress), Filled(0))
-          << TransitionKindName(kind) << " " << progress;
+      EXPECT_EQ(Compose(kind.value, nullptr, nullptr, progress), Filled(0)) << kind.name << " " << progress;
     }
   }
 }
@@ -229,7 +234,7 @@ TEST_P(Composition, WorksByteByByte) {
 
 TEST_P(Composition, UnknownKindsLeaveTheBufferAsItWas) {
   const Frame from = Filled(17), to = Filled(230);
-  for (std::int32_t kind : {kTransitionKindCount, -1, 7, INT_MIN, INT_MAX}) {
+  for (std::int32_t kind : {kTransitionKindCount, 7, 255, -1, INT_MIN, INT_MAX}) {
     EXPECT_EQ(GetParam().routineFor(kind, BlendPrecision::WholePercent), nullptr) << kind;
     EXPECT_EQ(Compose(kind, from.data(), to.data(), 0.5), Filled(0xA5)) << kind;
   }
@@ -290,11 +295,35 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, Composition,
                          });
 
 TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
-  const ComposeRoutine expected[] = {ComposeFadeThroughBlack, ComposeCrossDissolve, ComposeCut, ComposeBlack};
-  const char* const names[] = {"FadeThroughBlack", "CrossDissolve", "Cut", "Black"};
-  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
-    EXPECT_EQ(ComposeRoutineFor(kind), expected[kind]) << kind;
-    EXPECT_STREQ(TransitionKindName(kind), names[kind]);
+  struct Expected {
+    std::int32_t kind;
+    const KindRoutines* routines;
+    const char* name;
+    const char* toolName;
+  };
+  const Expected kinds[] = {
+      {FadeThroughBlack, &kFadeThroughBlackRoutines, "FadeThroughBlack", "fade-through-black"},
+      {CrossDissolve, &kCrossDissolveRoutines, "CrossDissolve", "dissolve"},
+      {Cut, &kCutRoutines, "Cut", "cut"},
+      {Black, &kBlackRoutines, "Black", "black"},
+  };
+  for (const Expected& expected : kinds) {
+    const std::int32_t kind = expected.kind;
+    EXPECT_EQ(ComposeRoutineFor(kind), expected.routines->wholePercent) << kind;
+    EXPECT_EQ(ComposeRoutineFor(kind, BlendPrecision::Smooth), expected.routines->smooth) << kind;
+    EXPECT_EQ(reference::ComposeRoutineFor(kind), expected.routines->referenceWholePercent) << kind;
+    EXPECT_EQ(reference::ComposeRoutineFor(kind, BlendPrecision::Smooth), expected.routines->referenceSmooth)
+        << kind;
+    EXPECT_STREQ(TransitionKindName(kind), expected.name);
+    ASSERT_NE(FindTransitionKind(kind), nullptr);
+    EXPECT_STREQ(FindTransitionKind(kind)->toolName, expected.toolName);
+  }
+  // Every kind of the list composes, on both paths, at both precisions.
+  for (const TransitionKindInfo& kind : kTransitionKinds) {
+    for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+      EXPECT_NE(ComposeRoutineFor(kind.value, precision), nullptr) << kind.name;
+      EXPECT_NE(reference::ComposeRoutineFor(kind.value, precision), nullptr) << kind.name;
+    }
   }
   EXPECT_EQ(TransitionKindName(kTransitionKindCount), nullptr);
   EXPECT_EQ(TransitionKindName(-1), nullptr);
@@ -302,9 +331,10 @@ TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
   const BlendTable table;
   const Frame from = Filled(100), to = Filled(200);
   Frame out = Filled(0xA5);
-  ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), out.data(), 0, out.size());
+  ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), kFrame, out.data(), 0,
+               kFrame.height);
   EXPECT_EQ(out, Filled(130));
-  ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), out.data(), 0, out.size());
+  ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), kFrame, out.data(), 0, kFrame.height);
   EXPECT_EQ(out, Filled(130));
 }
 

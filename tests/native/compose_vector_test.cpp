@@ -23,6 +23,9 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
+constexpr const FrameFormat& kFrame = kDefaultFrameFormat;  // 320 x 240 RGB24
+constexpr std::size_t kFrameBytes = kFrame.frameBytes;
+
 TEST(MultiplyHigh, EqualsTheTruncatedPercentageForEveryByteAndPercent) {
   for (std::uint64_t percent = 1; percent <= 99; ++percent) {
     const std::uint64_t multiplier = (65536 * percent + 99) / 100;  // ceil(65536 p / 100)
@@ -179,56 +182,68 @@ TEST(ComposeRoutines, MatchTheReferencePathOnWholeFrames) {
 
   const BlendTable blendTable;
   for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
-    for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
+    for (const TransitionKindInfo& kind : kTransitionKinds) {
       for (const FrameImages& images : imageSets) {
         for (double progress : progresses) {
-          ComposeRoutineFor(kind, precision)(blendTable, images, progress, fast.data(), 0, kFrameBytes);
-          reference::ComposeRoutineFor(kind, precision)(blendTable, images, progress, slow.data(), 0,
-                                                        kFrameBytes);
-          ASSERT_EQ(fast, slow) << TransitionKindName(kind)
-                                << (precision == BlendPrecision::Smooth ? " smooth" : "") << " at "
-                                << progress << ", from " << (images.from ? "set" : "absent") << ", to "
-                                << (images.to ? "set" : "absent");
+          ComposeRoutineFor(kind.value, precision)(blendTable, images, progress, kFrame, fast.data(), 0,
+                                                   kFrame.height);
+          reference::ComposeRoutineFor(kind.value, precision)(blendTable, images, progress, kFrame,
+                                                              slow.data(), 0, kFrame.height);
+          ASSERT_EQ(fast, slow) << kind.name << (precision == BlendPrecision::Smooth ? " smooth" : "")
+                                << " at " << progress << ", from " << (images.from ? "set" : "absent")
+                                << ", to " << (images.to ? "set" : "absent");
         }
       }
     }
   }
 }
 
-// A frame composed in ranges of any length and alignment, in any order, is the
-// frame composed whole, and a range writes nothing outside itself.
-TEST(ComposeRoutines, ComposeExactlyTheirRange) {
-  constexpr std::size_t kBytes = 5003;  // odd, so ranges end off any vector boundary
+// A frame composed in row ranges of any length, in any order, is the frame
+// composed whole, and a range writes nothing outside its rows, at sizes with and
+// without row padding; the fast path's whole frame is the reference path's.
+TEST(ComposeRoutines, ComposeExactlyTheirRows) {
   constexpr std::uint8_t kUntouched = 0xA5;
+  constexpr double progress = 0.3137;
+  const FrameFormat formats[] = {MakeFrameFormat(1, 1, 24), MakeFrameFormat(3, 5, 32),
+                                 MakeFrameFormat(417, 12, 24), MakeFrameFormat(97, 53, 24)};
   std::mt19937 random(11);
   std::uniform_int_distribution<int> byte(0, 255);
-  Bytes from(kBytes), to(kBytes), whole(kBytes), pieces(kBytes);
-  for (auto& b : from) b = static_cast<std::uint8_t>(byte(random));
-  for (auto& b : to) b = static_cast<std::uint8_t>(byte(random));
   const BlendTable blendTable;
-  for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
-    for (auto routineFor : {ComposeRoutineFor, reference::ComposeRoutineFor}) {
-      for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
-        const ComposeRoutine routine = routineFor(kind, precision);
-        const double progress = 0.3137;
-        routine(blendTable, {from.data(), to.data()}, progress, whole.data(), 0, kBytes);
+  for (const FrameFormat& format : formats) {
+    Bytes from(format.frameBytes), to(format.frameBytes), whole(format.frameBytes), pieces(format.frameBytes);
+    for (auto& b : from) b = static_cast<std::uint8_t>(byte(random));
+    for (auto& b : to) b = static_cast<std::uint8_t>(byte(random));
+    const auto rowStart = [&format](std::int32_t row) {
+      return static_cast<std::size_t>(row) * format.stride;
+    };
+    for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+      for (const TransitionKindInfo& kind : kTransitionKinds) {
+        Bytes referenceWhole(format.frameBytes);
+        reference::ComposeRoutineFor(kind.value, precision)(blendTable, {from.data(), to.data()}, progress,
+                                                            format, referenceWhole.data(), 0, format.height);
+        for (auto routineFor : {ComposeRoutineFor, reference::ComposeRoutineFor}) {
+          const ComposeRoutine routine = routineFor(kind.value, precision);
+          routine(blendTable, {from.data(), to.data()}, progress, format, whole.data(), 0, format.height);
 
-        // Cut points, then the ranges between them composed from the last to the first.
-        std::vector<std::size_t> cuts = {0, kBytes};
-        for (int i = 0; i < 40; ++i)
-          cuts.push_back(std::uniform_int_distribution<std::size_t>(0, kBytes)(random));
-        std::sort(cuts.begin(), cuts.end());
-        std::fill(pieces.begin(), pieces.end(), kUntouched);
-        for (std::size_t i = cuts.size() - 1; i > 0; --i) {
-          Bytes before = pieces;
-          routine(blendTable, {from.data(), to.data()}, progress, pieces.data(), cuts[i - 1], cuts[i]);
-          for (std::size_t j = 0; j < kBytes; ++j) {
-            if (j < cuts[i - 1] || j >= cuts[i]) {
-              ASSERT_EQ(pieces[j], before[j]) << "byte " << j << " outside";
+          // Cut points, then the ranges between them composed from the last to the first.
+          std::vector<std::int32_t> cuts = {0, format.height};
+          for (int i = 0; i < 40; ++i)
+            cuts.push_back(std::uniform_int_distribution<std::int32_t>(0, format.height)(random));
+          std::sort(cuts.begin(), cuts.end());
+          std::fill(pieces.begin(), pieces.end(), kUntouched);
+          for (std::size_t i = cuts.size() - 1; i > 0; --i) {
+            Bytes before = pieces;
+            routine(blendTable, {from.data(), to.data()}, progress, format, pieces.data(), cuts[i - 1],
+                    cuts[i]);
+            for (std::size_t j = 0; j < format.frameBytes; ++j) {
+              if (j < rowStart(cuts[i - 1]) || j >= rowStart(cuts[i])) {
+                ASSERT_EQ(pieces[j], before[j]) << "byte " << j << " outside";
+              }
             }
           }
+          ASSERT_EQ(whole, referenceWhole) << kind.name << " at " << format.width << " x " << format.height;
+          ASSERT_EQ(pieces, whole) << kind.name << " at " << format.width << " x " << format.height;
         }
-        ASSERT_EQ(pieces, whole) << TransitionKindName(kind);
       }
     }
   }

@@ -18,6 +18,9 @@
 
 namespace molvane::testing {
 
+// The bytes of the default frame, 320 x 240 RGB24, which these tests play.
+constexpr std::size_t kFrameBytes = kDefaultFrameFormat.frameBytes;
+
 // What one FillBuffer left on its sample.
 struct FilledSample {
   HRESULT result;

@@ -108,7 +108,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       const auto& pair = kPairs[random() % 4];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       control->SetImages(from.data(), to.data());
-      control->SetTransitionType(static_cast<LONG>(random() % MOLVANE_TRANSITION_KIND_COUNT));
+      control->SetTransitionType(kTransitionKinds[random() % kTransitionKindCount].value);
     }
   });
   changers.Start([&] {

@@ -84,9 +84,9 @@ TEST_F(TransitionStreamSettings, SetImagesCopiesAndNullMeansBlack) {
 
   ASSERT_EQ(stream_->SetImages(nullptr, nullptr), S_OK);
   EXPECT_TRUE(stream_->ReadState().hasFromImage);
-  for (std::int32_t kind = 0; kind < kTransitionKindCount; ++kind) {
-    stream_->SetTransitionType(kind);
-    EXPECT_EQ(Fill().bytes, UniformImage(0)) << kind;
+  for (const TransitionKindInfo& kind : kTransitionKinds) {
+    stream_->SetTransitionType(kind.value);
+    EXPECT_EQ(Fill().bytes, UniformImage(0)) << kind.name;
   }
 }
 
@@ -275,7 +275,7 @@ TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(i % kTransitionKindCount);
+      stream_->SetTransitionType(kTransitionKinds[i % kTransitionKindCount].value);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });

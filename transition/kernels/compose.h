@@ -1,28 +1,18 @@
 // Frame composition: turns two still images and the progress of one frame into
-// the bytes of that frame, of any size, by byte ranges that may run on several
+// the bytes of that frame, of any size, by row ranges that may run on several
 // threads. Plain standard C++ with no Windows header, so it builds and is tested
 // natively as well as for Windows. The painter only: it knows nothing of pins,
-// samples or clocks.
+// samples or clocks. Each kind is a file of its own (cross_dissolve.cpp, ...),
+// listed in kind_table.cpp.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "frame_format.h"
+#include "transition_kinds.h"
+
 namespace molvane {
-
-// The default frame: 320 x 240 RGB24.
-constexpr std::int32_t kFrameWidth = 320;
-constexpr std::int32_t kFrameHeight = 240;
-constexpr std::int32_t kBytesPerPixel = 3;
-constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kFrameWidth) * kFrameHeight * kBytesPerPixel;
-
-enum TransitionKind : std::int32_t { FadeThroughBlack = 0, CrossDissolve = 1, Cut = 2, Black = 3 };
-
-constexpr std::int32_t kTransitionKindCount = 4;
-// Indexed by kind, for tools and tests that enumerate the kinds.
-extern const char* const kTransitionKindNames[kTransitionKindCount];
-// The kind's name, or null for a value outside 0..3.
-const char* TransitionKindName(std::int32_t kind);
 
 constexpr int kPercentRows = 101;  // percent 0..100
 constexpr int kByteValues = 256;
@@ -64,61 +54,31 @@ struct FrameImages {
   const std::uint8_t* to;
 };
 
-// A routine writes bytes [begin, end) of out, a whole frame, from the same bytes
-// of the images, and cannot fail. Ranges of one frame may be composed at once on
-// several threads: a routine reads only its range and writes only its range.
+// A routine writes rows [firstRow, endRow) of out, a whole frame of the given
+// format, padding included, from the images, and cannot fail. Row 0 is the first
+// in memory, the bottom of the picture. The rows of one frame may be composed at
+// once on several threads: a routine writes only its rows. It may read any part of
+// the images, which are frames of the same format.
 using ComposeRoutine = void (*)(const BlendTable& table, const FrameImages& images, double progress,
-                                std::uint8_t* out, std::size_t begin, std::size_t end);
+                                const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
+                                std::int32_t endRow);
 
-// From fades to black over the first half, then to fades in from black.
-void ComposeFadeThroughBlack(const BlendTable& table, const FrameImages& images, double progress,
-                             std::uint8_t* out, std::size_t begin, std::size_t end);
-// out = T[percent][to] + T[100 - percent][from], each term truncated on its own.
-void ComposeCrossDissolve(const BlendTable& table, const FrameImages& images, double progress,
-                          std::uint8_t* out, std::size_t begin, std::size_t end);
-// From before the midpoint, to from progress 0.5 on (not-a-number shows from).
-void ComposeCut(const BlendTable& table, const FrameImages& images, double progress, std::uint8_t* out,
-                std::size_t begin, std::size_t end);
-// All bytes zero.
-void ComposeBlack(const BlendTable& table, const FrameImages& images, double progress, std::uint8_t* out,
-                  std::size_t begin, std::size_t end);
-
-// The smooth blend, w = SmoothWeight(progress): a dissolve gives
-// (from * (1024 - w) + to * w + 512) / 1024 truncated, the exact value rounded to
-// nearest with ties up, so an image dissolving into itself stays itself. The
-// fade scales from by 1024 - 2w before the midpoint (w < 512) and to by 2w - 1024
-// from it on, with the same rounding: (image * s + 512) / 1024.
-void ComposeSmoothFadeThroughBlack(const BlendTable& table, const FrameImages& images, double progress,
-                                   std::uint8_t* out, std::size_t begin, std::size_t end);
-void ComposeSmoothCrossDissolve(const BlendTable& table, const FrameImages& images, double progress,
-                                std::uint8_t* out, std::size_t begin, std::size_t end);
-
-// The routine of a kind at a precision, or null for a kind outside 0..3, which
-// composes nothing. Cut and Black are the same at both precisions. The stream
-// looks it up once, when the kind or the precision is set.
+// The fast routine of a kind at a precision, or null for a value that is no kind,
+// which composes nothing. The stream looks it up once, when the kind or the
+// precision is set.
 ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision = BlendPrecision::WholePercent);
 
-// Runs the kind's routine over [begin, end); an unknown kind leaves out as it was.
+// Runs the kind's routine over rows [firstRow, endRow); a value that is no kind
+// leaves out as it was.
 void ComposeFrame(std::int32_t kind, const BlendTable& table, const FrameImages& images, double progress,
-                  std::uint8_t* out, std::size_t begin, std::size_t end,
+                  const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow,
                   BlendPrecision precision = BlendPrecision::WholePercent);
 
-// The reference path: one table lookup per byte (two and an addition for the
-// dissolve), and for the smooth blend the integer formula byte by byte, exactly
-// as the composition is defined. The routines above compute the same bytes with
-// vector multiplies; tests and benchmarks hold them to these.
+// The reference path: each kind exactly as it is defined, byte by byte (for the
+// whole percents one table lookup per byte, two and an addition for the dissolve).
+// The routines above compute the same bytes faster, with vector multiplies or
+// block copies; tests and benchmarks hold them to these.
 namespace reference {
-void ComposeFadeThroughBlack(const BlendTable& table, const FrameImages& images, double progress,
-                             std::uint8_t* out, std::size_t begin, std::size_t end);
-void ComposeCrossDissolve(const BlendTable& table, const FrameImages& images, double progress,
-                          std::uint8_t* out, std::size_t begin, std::size_t end);
-void ComposeSmoothFadeThroughBlack(const BlendTable& table, const FrameImages& images, double progress,
-                                   std::uint8_t* out, std::size_t begin, std::size_t end);
-void ComposeSmoothCrossDissolve(const BlendTable& table, const FrameImages& images, double progress,
-                                std::uint8_t* out, std::size_t begin, std::size_t end);
-// A block copy and a block fill are the same on both paths.
-using molvane::ComposeBlack;
-using molvane::ComposeCut;
 ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision = BlendPrecision::WholePercent);
 }  // namespace reference
 

@@ -23,6 +23,8 @@ struct FrameFormat {
   std::int32_t bitCount;   // kRgb24BitCount or kRgb32BitCount
   std::int32_t stride;     // bytes from one row to the next, padding included
   std::size_t frameBytes;  // stride * height: at most 8192 * 8192 * 4, 256 MiB
+
+  constexpr std::int32_t BytesPerPixel() const { return bitCount / 8; }
 };
 
 // True for 1..8192 pixels a side at 24 or 32 bits.

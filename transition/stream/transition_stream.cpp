@@ -198,12 +198,15 @@ struct ComposeJob {
   const molvane::BlendTable* table;
   molvane::FrameImages images;
   double progress;
+  FrameFormat format;
   BYTE* out;
 };
 
-void ComposeSlice(void* context, std::size_t begin, std::size_t end) {
+// The pool slices the frame by rows.
+void ComposeSlice(void* context, std::size_t firstRow, std::size_t endRow) {
   const ComposeJob& job = *static_cast<const ComposeJob*>(context);
-  job.routine(*job.table, job.images, job.progress, job.out, begin, end);
+  job.routine(*job.table, job.images, job.progress, job.format, job.out, static_cast<std::int32_t>(firstRow),
+              static_cast<std::int32_t>(endRow));
 }
 
 }  // namespace
@@ -235,8 +238,9 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
-    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, buffer};
-    slicePool.Run(ComposeSlice, &job, frameFormat.frameBytes);
+    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, frameFormat, buffer};
+    slicePool.Run(ComposeSlice, &job, static_cast<std::size_t>(frameFormat.height),
+                  static_cast<std::size_t>(frameFormat.stride));
   }
 
   if (mediaStart > stopTime) {

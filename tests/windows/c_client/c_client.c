@@ -5,6 +5,7 @@
 #define COBJMACROS
 #include <initguid.h>
 #include <stdio.h>
+#include <string.h>
 #include <windows.h>
 
 #include "molvane.h"
@@ -13,6 +14,15 @@ typedef HRESULT(STDAPICALLTYPE* GetClassObjectFunction)(REFCLSID, REFIID, void**
 typedef HRESULT(STDAPICALLTYPE* CanUnloadNowFunction)(void);
 
 static int failures = 0;
+
+/* Every kind with its value and name, as a client builds its own table from the list. */
+#define KIND_ROW(name, value, toolName, summary) {name, value, toolName},
+static const struct {
+  TransitionKind kind;
+  LONG value;
+  const char* name;
+} kinds[] = {MOLVANE_TRANSITION_KINDS(KIND_ROW)};
+#undef KIND_ROW
 
 static void Expect(const char* what, HRESULT actual, HRESULT expected) {
   if (actual == expected) return;
@@ -39,6 +49,7 @@ int main(void) {
   ITransitionControl* control = NULL;
   IUnknown* unknown = NULL;
   ITransitionFormat* format = NULL;
+  int i;
 
   if (!module) {
     printf("Molvane.ax could not be loaded (error %lu)\n", GetLastError());
@@ -64,6 +75,14 @@ int main(void) {
   Expect("SetFrameInterval", ITransitionControl_SetFrameInterval(control, 0.04), S_OK);
   Expect("SetFrameInterval(0)", ITransitionControl_SetFrameInterval(control, 0.0), E_INVALIDARG);
   Expect("SetTransitionType", ITransitionControl_SetTransitionType(control, FadeThroughBlack), S_OK);
+  if (sizeof kinds / sizeof kinds[0] != MOLVANE_TRANSITION_KIND_COUNT || kinds[1].kind != CrossDissolve ||
+      kinds[1].value != 1 || strcmp(kinds[1].name, "dissolve") != 0) {
+    printf("the kind list, its count and the enumeration disagree\n");
+    failures++;
+  }
+  for (i = 0; i < MOLVANE_TRANSITION_KIND_COUNT; i++) {
+    Expect(kinds[i].name, ITransitionControl_SetTransitionType(control, kinds[i].value), S_OK);
+  }
   Expect("QueryInterface", ITransitionControl_QueryInterface(control, &IID_IUnknown, (void**)&unknown), S_OK);
   if (unknown) IUnknown_Release(unknown);
   Expect("QueryInterface(ITransitionFormat)",

@@ -1,0 +1,86 @@
+// FadeThroughBlack: the first image fades to black over the first half of the
+// transition, the second fades in from black over the second half.
+//
+// Whole percents, p = Percent(progress): before the midpoint (p < 50) every byte
+// is T[100 - 2p][from], from 100 % down to 2 %; from it on T[2p - 100][to], from
+// 0 % up to 100 %. Smooth, w = SmoothWeight(progress): before the midpoint
+// (w < 512) from scaled by s = 1024 - 2w, from it on to by s = 2w - 1024, each byte
+// (image * s + 512) / 1024, rounded to nearest with ties up. An absent image is
+// black. Byte by byte: every byte of the rows, padding included.
+#include <cstring>
+
+#include "kind_routines.h"
+
+namespace molvane {
+namespace {
+
+constexpr int kHalfway = 50;
+constexpr int kSmoothHalfway = kSmoothWeightSteps / 2;
+
+// The scale of a frame (a blend table row, or a weight out of 1024) and the image
+// it applies to.
+struct FadeStep {
+  int scale;
+  const std::uint8_t* image;  // null: black
+};
+
+FadeStep FadeStepAt(int percent, const FrameImages& images) {
+  if (percent < kHalfway) return {100 - 2 * percent, images.from};
+  return {2 * percent - 100, images.to};
+}
+
+FadeStep SmoothFadeStepAt(int weight, const FrameImages& images) {
+  if (weight < kSmoothHalfway) return {kSmoothWeightSteps - 2 * weight, images.from};
+  return {2 * weight - kSmoothWeightSteps, images.to};
+}
+
+void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, double progress,
+                           const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
+                           std::int32_t endRow) {
+  const FadeStep step = FadeStepAt(Percent(progress), images);
+  const std::int32_t* row = table.Row(step.scale);
+  const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
+  for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
+    out[i] = static_cast<std::uint8_t>(row[ByteOf(step.image, i)]);
+  }
+}
+
+void ReferenceSmooth(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
+                     std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
+  const FadeStep step = SmoothFadeStepAt(SmoothWeight(progress), images);
+  const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
+  for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
+    out[i] =
+        static_cast<std::uint8_t>((ByteOf(step.image, i) * step.scale + kSmoothHalfway) / kSmoothWeightSteps);
+  }
+}
+
+// The vector path: one scale of the image, or a fill for black. It ignores the
+// blend table: the kernels compute its entries exactly.
+void FadeRange(const PrecisionKernels& precision, const FadeStep& step, const FrameFormat& format,
+               std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
+  const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
+  const std::size_t length = bytes.end - bytes.begin;
+  if (step.image) {
+    precision.scale(vector::SelectedKernels(), step.image + bytes.begin, step.scale, out + bytes.begin,
+                    length);
+  } else {
+    std::memset(out + bytes.begin, 0, length);
+  }
+}
+
+void WholePercent(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
+                  std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
+  FadeRange(kPercentKernels, FadeStepAt(Percent(progress), images), format, out, firstRow, endRow);
+}
+
+void Smooth(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
+            std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
+  FadeRange(kSmoothKernels, SmoothFadeStepAt(SmoothWeight(progress), images), format, out, firstRow, endRow);
+}
+
+}  // namespace
+
+const KindRoutines kFadeThroughBlackRoutines = {WholePercent, Smooth, ReferenceWholePercent, ReferenceSmooth};
+
+}  // namespace molvane
