@@ -72,7 +72,10 @@ std::string Alternatives(const std::vector<std::string>& names) {
   return text;
 }
 
-std::string KindNumbers() { return "0 to " + std::to_string(std::size(kKinds) - 1); }
+// The values of the first and the last kind, as the usage text gives them.
+std::string KindNumbers() {
+  return std::to_string(kKinds[0].kind) + " to " + std::to_string(std::end(kKinds)[-1].kind);
+}
 
 std::vector<std::string> KindNames() {
   std::vector<std::string> names;

@@ -5,7 +5,10 @@
 namespace molvane::render {
 
 const char* KindName(LONG kind) {
-  return kind >= 0 && kind < static_cast<LONG>(std::size(kKinds)) ? kKinds[kind].name : nullptr;
+  for (const KindEntry& entry : kKinds) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return nullptr;
 }
 
 std::string KindLabel(LONG kind) {

@@ -1,10 +1,9 @@
-// The tool's names for the filter's transition kinds: one row a kind, keyed by its value.
+// The tool's names for the filter's transition kinds, as the public header lists them.
 // --kind, the usage text, the messages and the summaries all read this table.
 #pragma once
 
 #include <windows.h>
 
-#include <cstddef>
 #include <iterator>
 #include <string>
 
@@ -17,22 +16,11 @@ struct KindEntry {
   const char* name;  // as --kind takes it and the summaries print it
 };
 
-constexpr KindEntry kKinds[] = {
-    {FadeThroughBlack, "fade-through-black"},
-    {CrossDissolve, "dissolve"},
-    {Cut, "cut"},
-    {Black, "black"},
-};
-
-// Row k names kind k, and every kind the filter composes has its row.
-constexpr bool KindsInValueOrder() {
-  for (std::size_t row = 0; row < std::size(kKinds); ++row) {
-    if (kKinds[row].kind != static_cast<LONG>(row)) return false;
-  }
-  return true;
-}
+// One row a kind, from the public header's kind list.
+#define MOLVANE_RENDER_KIND_ROW(name, value, toolName, summary) {value, toolName},
+constexpr KindEntry kKinds[] = {MOLVANE_TRANSITION_KINDS(MOLVANE_RENDER_KIND_ROW)};
+#undef MOLVANE_RENDER_KIND_ROW
 static_assert(std::size(kKinds) == MOLVANE_TRANSITION_KIND_COUNT, "a name for every kind");
-static_assert(KindsInValueOrder(), "the kinds' rows in the order of their values");
 
 // The kind's name, or null for a value that is not a kind.
 const char* KindName(LONG kind);
