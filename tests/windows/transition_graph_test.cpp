@@ -1,10 +1,35 @@
 // The filter in a real Wine graph: connection, a whole typical run, clocks, and
 // position changes reaching a paused stream.
+#include <cstdio>
+
 #include "grabber_graph.h"
 #include "stream_fixture.h"
 
 namespace molvane::testing {
 namespace {
+
+// Each sample starts at or after the end of the one before it, and the first at or
+// after 0: a renderer shows them in order on schedule, a muxer takes every one.
+::testing::AssertionResult StampsNeverGoBack(const std::vector<GrabbedSample>& samples) {
+  if (samples.empty()) return ::testing::AssertionFailure() << "no sample";
+  if (samples.front().start < 0)
+    return ::testing::AssertionFailure() << "the first sample starts at " << samples.front().start;
+  for (size_t i = 1; i < samples.size(); ++i) {
+    if (samples[i].start < samples[i - 1].end)
+      return ::testing::AssertionFailure()
+             << "sample " << i << " starts at " << samples[i].start << ", before the end of sample " << i - 1
+             << " at " << samples[i - 1].end;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// The first stamps of a run, for the log.
+void PrintStamps(const char* run, const std::vector<GrabbedSample>& samples) {
+  std::printf("%s:", run);
+  for (size_t i = 0; i < samples.size() && i < 6; ++i)
+    std::printf(" %.4f-%.4f", samples[i].start / 1e7, samples[i].end / 1e7);
+  std::printf("\n");
+}
 
 class TransitionGraph : public StreamTest {
  protected:
@@ -52,6 +77,39 @@ TEST_F(TransitionGraph, WithoutAClockEveryRunStampsFromZero) {
   EXPECT_EQ(samples[3].mediaStart, 0);  // media times restart
   EXPECT_EQ(samples[3].start, 0);       // and so do stream times
   EXPECT_EQ(samples[5].start, 2 * 400000);
+}
+
+// With Wine's system clock, the graph starts its clock about 0.2 s after Run: a run,
+// a run paused and resumed, and a replay after a stop all stamp from 0 onwards without
+// a step back, and every frame of the transition is still delivered.
+TEST_F(TransitionGraph, WithAClockStampsStartAtZeroAndNeverGoBack) {
+  ASSERT_EQ(control->SetDuration(1.0), S_OK);
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
+  const auto expectWholeRun = [&](const char* run) {
+    SCOPED_TRACE(run);
+    const std::vector<GrabbedSample> samples = graph.recorder.Take();
+    PrintStamps(run, samples);
+    EXPECT_TRUE(StampsNeverGoBack(samples));
+    ASSERT_EQ(samples.size(), 26u);
+    for (size_t i = 0; i < samples.size(); ++i)
+      EXPECT_EQ(samples[i].mediaStart, static_cast<REFERENCE_TIME>(i) * 400000) << "sample " << i;
+  };
+
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  expectWholeRun("a run");
+
+  graph.Stop();
+  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  const DWORD deadline = GetTickCount() + kEventWaitMs;
+  while (graph.recorder.Count() < 8 && GetTickCount() < deadline) Sleep(5);
+  ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
+  Sleep(500);
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  expectWholeRun("a run paused and resumed");
+
+  graph.Stop();
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  expectWholeRun("a replay");
 }
 
 TEST_F(TransitionGraph, TheConnectionCarriesTheOfferedType) {

@@ -248,12 +248,16 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
 HRESULT TransitionStream::Run(REFERENCE_TIME start) {
   const HRESULT result = CSourceStream::Run(start);
-  // With a reference clock the next samples continue from the filter's stream
-  // time; without one the query fails and the stream time simply goes on.
+  // With a reference clock, a stream that has fallen behind the clock moves on to
+  // the present, so its next samples are not all late. It never moves back: the
+  // samples made while paused are already stamped, and a graph may start its clock
+  // after Run (Wine's some 0.2 s later, a stream time below 0 here), so going back
+  // would stamp the next sample before the last. Without a clock the query fails
+  // and the stream time simply goes on.
   CRefTime now;
   if (ownerFilter->StreamTime(now) == S_OK) {
     CAutoLock lock(&frameLock);
-    streamTime = now;
+    if (now > streamTime) streamTime = now;
   }
   return result;
 }

@@ -97,7 +97,8 @@ class TransitionStream : public CSourceStream {
   HRESULT OnThreadCreate() override;
   HRESULT FillBuffer(IMediaSample* sample) override;
 
-  // The pin: clock alignment at run, catch-up on lateness reports.
+  // The pin: at run a stream behind the clock moves on to it, never back; catch-up
+  // on lateness reports.
   HRESULT Run(REFERENCE_TIME start) override;
   HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override;
 
