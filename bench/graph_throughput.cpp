@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "com_support.h"
@@ -346,6 +347,76 @@ int MeasureWideFrames() {
   return 0;
 }
 
+// Replacing 1080p RGB32 images from two threads while the graph composes flat out,
+// against the same call on the idle filter: a replacement copies, then swaps the
+// pointers, and waits neither for a frame being composed nor for the other thread's
+// copies, so its worst time stays within a few of its idle ones (memory bandwidth
+// shared with the composition) rather than queueing behind frames.
+constexpr int kReplacementsPerThread = 50;
+constexpr int kIdleReplacements = 20;
+constexpr double kReplacementGoal = 5.0;
+
+double MedianOf(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+int MeasureImageReplacement() {
+  HRESULT result = S_OK;
+  CUnknown* object = CreateTransitionFilter(nullptr, &result);
+  if (!object || !Check(result, "creating the filter")) return 1;
+  object->NonDelegatingAddRef();
+  auto* filter = static_cast<TransitionFilter*>(object);
+  const auto replace = [&](BYTE from, BYTE to) {
+    const Clock::time_point start = Clock::now();
+    filter->SetImages(WideImage(from).data(), WideImage(to).data());
+    return SecondsSince(start);
+  };
+  std::vector<double> idle, busy[2];
+  int status = 1;
+  if (Check(filter->SetFrameFormat(kWideWidth, kWideHeight, kWideBitCount), "setting 1080p RGB32")) {
+    for (int call = 0; call < kIdleReplacements; ++call) idle.push_back(replace(200, 30));
+    filter->SetFrameInterval(kIntervalMs / 1000.0);
+    filter->SetDuration(1e6);  // far longer than the replacements take
+    molvane::testing::GrabberGraph graph;
+    if (Check(graph.Build(filter, molvane::testing::Connection::Direct, molvane::testing::Grabber::LeftOut),
+              graph.FailedStep()) &&
+        Check(graph.SetClock(nullptr), "removing the clock") &&
+        Check(graph.control->Run(), "running the graph")) {
+      Sleep(200);  // under way
+      std::thread threads[2];
+      for (int thread = 0; thread < 2; ++thread) {
+        threads[thread] = std::thread([&, thread] {
+          for (int call = 0; call < kReplacementsPerThread; ++call)
+            busy[thread].push_back(call % 2 ? replace(200, 30) : replace(30, 200));
+        });
+      }
+      for (std::thread& thread : threads) thread.join();
+      status = 0;
+    }
+    graph.Stop();
+  }
+  object->NonDelegatingRelease();
+  if (status != 0) {
+    std::printf("\nimage replacement: the graph run failed\n");
+    return status;
+  }
+  std::vector<double> all = busy[0];
+  all.insert(all.end(), busy[1].begin(), busy[1].end());
+  const double idleMedian = MedianOf(idle), busyMedian = MedianOf(all);
+  const double worst = *std::max_element(all.begin(), all.end());
+  std::printf(
+      "\nSetImages at 1920 x 1080 RGB32 (two %zu-byte copies a call): %d calls on the idle filter, then\n"
+      "%d from each of two threads while the graph composes flat out\n",
+      kWideFrameBytes, kIdleReplacements, kReplacementsPerThread);
+  std::printf("  %-28s median %8.1f ms\n", "idle filter", idleMedian * 1e3);
+  std::printf("  %-28s median %8.1f ms, worst %8.1f ms\n", "two threads, graph running", busyMedian * 1e3,
+              worst * 1e3);
+  std::printf("  ratio worst / idle median %.2f; goal: at most %.1fx: %s\n", worst / idleMedian,
+              kReplacementGoal, worst / idleMedian <= kReplacementGoal ? "met" : "not met");
+  return 0;
+}
+
 }  // namespace
 
 int main() {
@@ -407,6 +478,7 @@ int main() {
   std::printf("(rest: between the steps, the sample's Release back to Wine's allocator)\n");
   TimePlatformCalls();
   if (MeasureWideFrames() != 0) status = 1;
+  if (MeasureImageReplacement() != 0) status = 1;
   CoUninitialize();
   return status;
 }

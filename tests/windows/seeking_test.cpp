@@ -72,11 +72,10 @@ size_t FirstDiscontinuity(const std::vector<GrabbedSample>& samples, size_t inde
 
 // The frames after a seek to `start`: discontinuous first, stream times from 0, media
 // times and content following on, the last one at the 2 s stop. With a clock, Wine's
-// graph pauses around a seek of a running graph and runs it again, and Run realigns
-// the stream time to the clock's (about -0.2 s, since the graph starts its clock
-// 0.2 s after Run): the first frame may be filled after that.
-void ExpectRestartAt(const std::vector<GrabbedSample>& samples, size_t first, REFERENCE_TIME start,
-                     Clock clock = Clock::None) {
+// graph pauses around a seek of a running graph and runs it again at a stream time of
+// about -0.2 s (it starts its clock 0.2 s after Run), which never moves the stream
+// back: the first frame starts at 0 whether it is filled before that Run or after.
+void ExpectRestartAt(const std::vector<GrabbedSample>& samples, size_t first, REFERENCE_TIME start) {
   ASSERT_LT(first, samples.size());
   ASSERT_EQ(samples.size() - first, static_cast<size_t>((2 * kSecond - start) / kInterval + 1));
   for (size_t i = first; i < samples.size(); ++i) {
@@ -90,12 +89,7 @@ void ExpectRestartAt(const std::vector<GrabbedSample>& samples, size_t first, RE
     EXPECT_TRUE(shown == DissolveByte(200, 20, percent) || shown == DissolveByte(200, 20, percent - 1))
         << "sample " << i << " shows " << int(shown);
   }
-  if (clock == Clock::None) {
-    EXPECT_EQ(samples[first].start, 0);
-  } else {
-    EXPECT_LE(samples[first].start, 0);
-    EXPECT_GE(samples[first].start, -3000000);
-  }
+  EXPECT_EQ(samples[first].start, 0);
 }
 
 TEST_P(Seeking, TheGraphReportsDurationStopAndPositionsInBothFormats) {
@@ -184,7 +178,7 @@ TEST_P(Seeking, ASeekWhilePausedRestartsTheRunAtTheNewStart) {
   EXPECT_LE(first, 2u);
   for (size_t i = 0; i < first; ++i)
     EXPECT_EQ(samples[i].mediaStart, static_cast<REFERENCE_TIME>(i) * kInterval);
-  ExpectRestartAt(samples, first, kSecond, GetParam());
+  ExpectRestartAt(samples, first, kSecond);
 }
 
 TEST_P(Seeking, ASeekAfterTheEndPlaysAgainAndCompletesAgain) {
@@ -195,7 +189,7 @@ TEST_P(Seeking, ASeekAfterTheEndPlaysAgainAndCompletesAgain) {
   ASSERT_EQ(SeekTo(16000000), S_OK);
   ASSERT_TRUE(WaitForGraphEvent(graph.events.Get(), {EC_COMPLETE}, kEventWaitMs));
   const std::vector<GrabbedSample> samples = graph.recorder.Take();
-  ExpectRestartAt(samples, 0, 16000000, GetParam());
+  ExpectRestartAt(samples, 0, 16000000);
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutAClock, Seeking, ::testing::Values(Clock::None, Clock::System),
@@ -217,7 +211,7 @@ TEST_F(SeekingStopped, ASeekToTheMiddleOfARunningDissolveShowsTheMiddleNext) {
   const size_t first = FirstDiscontinuity(samples);
   ASSERT_GE(first, 6u);
   EXPECT_LT(samples[first - 1].mediaStart, kSecond);  // the old run had not got that far
-  ExpectRestartAt(samples, first, kSecond, Clock::System);
+  ExpectRestartAt(samples, first, kSecond);
 }
 
 TEST_F(SeekingStopped, AStoppedSeekIsReadBackButEveryRunStartsAtZero) {
@@ -266,7 +260,7 @@ TEST_F(SeekingStopped, AReplayAfterAStopStartsAtZeroOnSchedule) {
   EXPECT_EQ(second.front().start, 0);
   EXPECT_EQ(second.front().mediaStart, 0);
   // A second in, the renderer has reached the frames of about a second (Wine's graph
-  // starts its clock 0.2 s after Run, and Run realigns the stream time to it).
+  // starts its clock 0.2 s after Run).
   EXPECT_GE(second.back().mediaStart, 6000000);
   EXPECT_LE(second.back().mediaStart, 14000000);
   for (const GrabbedSample& sample : second) EXPECT_LT(sample.start, 2 * kSecond);

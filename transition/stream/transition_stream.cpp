@@ -29,8 +29,6 @@ TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWST
       frameFormat(molvane::kDefaultFrameFormat),
       defaultFrameInterval(molvane::MillisecondsToReferenceTime(kDefaultFrameIntervalMs)),
       streamTime(0),
-      fromImage(nullptr),
-      toImage(nullptr),
       smoothBlend(false),
       mediaPosition(0),
       stopTime(kDefaultDuration),
@@ -43,39 +41,77 @@ TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWST
   SelectComposeRoutine();
 }
 
-TransitionStream::~TransitionStream() { ReplaceImages(nullptr, nullptr); }
+TransitionStream::~TransitionStream() {
+  // The worker has gone: no frame reads the images, none is retired.
+  std::free(images.from);
+  std::free(images.to);
+}
 
-// Swaps the new buffers in under the lock, so a frame being composed never loses
-// its images, and frees the old ones once no frame can be reading them.
-void TransitionStream::ReplaceImages(BYTE* from, BYTE* to) {
+TransitionStream::ImagePair TransitionStream::SwapImages(ImagePair pair) {
+  std::swap(images, pair);
+  // A frame still reading the old images frees them when it ends.
+  if (pair.from && pair.from == composing.from) retired.from = std::exchange(pair.from, nullptr);
+  if (pair.to && pair.to == composing.to) retired.to = std::exchange(pair.to, nullptr);
+  return pair;
+}
+
+TransitionStream::ImagePair TransitionStream::TakeFrameImages() {
+  CAutoLock lock(&imageSwapLock);
+  composing = images;
+  return composing;
+}
+
+void TransitionStream::ReleaseFrameImages() {
+  ImagePair done = {nullptr, nullptr};
   {
-    CAutoLock lock(&frameLock);
-    std::swap(fromImage, from);
-    std::swap(toImage, to);
+    CAutoLock lock(&imageSwapLock);
+    composing = {nullptr, nullptr};
+    std::swap(retired, done);
   }
-  std::free(from);
-  std::free(to);
+  std::free(done.from);
+  std::free(done.to);
 }
 
 HRESULT TransitionStream::SetImages(const BYTE* from, const BYTE* to) {
-  CAutoLock writing(&imagesLock);
-  const std::size_t bytes = frameFormat.frameBytes;  // only changed under imagesLock
-  BYTE* newFrom = CopyImage(molvane::kFromImageSite, from, bytes);
-  BYTE* newTo = CopyImage(molvane::kToImageSite, to, bytes);
-  // Both old images go in any case; one that could not be copied reads as black.
-  ReplaceImages(newFrom, newTo);
-  return newFrom && newTo ? S_OK : E_OUTOFMEMORY;
+  // Copied under no lock at all and swapped in at once: a replacement waits neither
+  // for a frame nor for another thread's copies.
+  std::size_t bytes = 0;
+  std::uint32_t format = 0;
+  {
+    CAutoLock lock(&imageSwapLock);
+    bytes = imageBytes;
+    format = formatChanges;
+  }
+  ImagePair pair = {CopyImage(molvane::kFromImageSite, from, bytes),
+                    CopyImage(molvane::kToImageSite, to, bytes)};
+  const HRESULT result = pair.from && pair.to ? S_OK : E_OUTOFMEMORY;
+  {
+    CAutoLock lock(&imageSwapLock);
+    // Both old images go in any case; one that could not be copied reads as black.
+    // Copies made for a format changed meanwhile go instead: the change dropped
+    // every image, as if it had come after this call.
+    if (format == formatChanges) pair = SwapImages(pair);
+  }
+  std::free(pair.from);
+  std::free(pair.to);
+  return result;
 }
 
 HRESULT TransitionStream::SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount) {
   if (!molvane::IsAllowedFrameFormat(width, height, bitCount)) return E_INVALIDARG;
   const FrameFormat format = molvane::MakeFrameFormat(width, height, bitCount);
-  CAutoLock writing(&imagesLock);
+  ImagePair dropped = {nullptr, nullptr};
   {
+    // The format and the images change together for every frame.
     CAutoLock lock(&frameLock);
     frameFormat = format;
+    CAutoLock swapping(&imageSwapLock);
+    imageBytes = format.frameBytes;
+    ++formatChanges;
+    dropped = SwapImages({nullptr, nullptr});
   }
-  ReplaceImages(nullptr, nullptr);
+  std::free(dropped.from);
+  std::free(dropped.to);
   return S_OK;
 }
 
@@ -164,6 +200,12 @@ HRESULT TransitionStream::SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop) {
 
 TransitionStream::State TransitionStream::ReadState() {
   CAutoLock lock(&frameLock);
+  bool hasFromImage, hasToImage;
+  {
+    CAutoLock swapping(&imageSwapLock);
+    hasFromImage = images.from != nullptr;
+    hasToImage = images.to != nullptr;
+  }
   return {transitionKind,
           static_cast<std::int32_t>(defaultFrameInterval / molvane::kUnitsPerMillisecond),
           static_cast<std::int32_t>(frameInterval / molvane::kUnitsPerMillisecond),
@@ -173,8 +215,8 @@ TransitionStream::State TransitionStream::ReadState() {
           stopTime,
           duration,
           frameInterval,
-          fromImage != nullptr,
-          toImage != nullptr,
+          hasFromImage,
+          hasToImage,
           smoothBlend};
 }
 
@@ -215,7 +257,7 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
   BYTE* buffer = nullptr;
   sample->GetPointer(&buffer);
   // One lock for the whole sample: no write by Run, Notify or the position object
-  // is lost to this read-and-advance, and the images stay alive while composed.
+  // is lost to this read-and-advance. The images are taken apart from it.
   CAutoLock lock(&frameLock);
   const long frameBytes = static_cast<long>(frameFormat.frameBytes);
   // A buffer that cannot hold a whole frame gets none; the stream ends with an error.
@@ -238,9 +280,12 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
+    // One pair for the whole frame, alive until the frame is done.
+    const auto [fromImage, toImage] = TakeFrameImages();
     ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, frameFormat, buffer};
     slicePool.Run(ComposeSlice, &job, static_cast<std::size_t>(frameFormat.height),
                   static_cast<std::size_t>(frameFormat.stride));
+    ReleaseFrameImages();
   }
 
   if (mediaStart > stopTime) {
@@ -252,12 +297,16 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
 HRESULT TransitionStream::Run(REFERENCE_TIME start) {
   const HRESULT result = CSourceStream::Run(start);
-  // With a reference clock the next samples continue from the filter's stream
-  // time; without one the query fails and the stream time simply goes on.
+  // With a reference clock, a stream that has fallen behind the clock moves on to
+  // the present, so its next samples are not all late. It never moves back: the
+  // samples made while paused are already stamped, and a graph may start its clock
+  // after Run (Wine's some 0.2 s later, a stream time below 0 here), so going back
+  // would stamp the next sample before the last. Without a clock the query fails
+  // and the stream time simply goes on.
   CRefTime now;
   if (ownerFilter->StreamTime(now) == S_OK) {
     CAutoLock lock(&frameLock);
-    streamTime = now;
+    if (now > streamTime) streamTime = now;
   }
   return result;
 }

@@ -2,6 +2,7 @@
 // images, and fills every sample the worker hands it with one timed frame.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "allocation_failure.h"
@@ -97,18 +98,40 @@ class TransitionStream : public CSourceStream {
   HRESULT OnThreadCreate() override;
   HRESULT FillBuffer(IMediaSample* sample) override;
 
-  // The pin: clock alignment at run, catch-up on lateness reports.
+  // The pin: at run a stream behind the clock moves on to it, never back; catch-up
+  // on lateness reports.
   HRESULT Run(REFERENCE_TIME start) override;
   HRESULT STDMETHODCALLTYPE Notify(IBaseFilter* sender, Quality quality) override;
 
  private:
-  void ReplaceImages(BYTE* from, BYTE* to);
+  // Both images of one SetImages call, owned where the comments below say so.
+  struct ImagePair {
+    BYTE* from;
+    BYTE* to;
+  };
+  // Under imageSwapLock: puts a new pair in force and answers the old one for the
+  // caller to free, less what the frame being composed still reads (retired).
+  ImagePair SwapImages(ImagePair pair);
+  // The pair in force for one frame, kept alive until ReleaseFrameImages whatever
+  // SetImages does meanwhile; then frees what was replaced while the frame read it.
+  ImagePair TakeFrameImages();
+  void ReleaseFrameImages();
   void SelectComposeRoutine();  // under frameLock
 
-  // Serialises the writers of the format and of the images, so that an image is
-  // always copied at the size in force when it is stored. Taken after the state
-  // lock and before frameLock; the worker never takes it.
-  CCritSec imagesLock;
+  // Guards the fields up to frameLock, held only to read or swap them: never while
+  // an image is copied or a frame composed, so a replacement waits for no frame and
+  // no other replacement. Taken last, after frameLock.
+  CCritSec imageSwapLock;
+  // Only one frame is composed at a time (FillBuffer runs on the worker, under
+  // frameLock), so only one pair can be read while replaced, and at most one waits
+  // to be freed.
+  ImagePair images = {nullptr, nullptr};     // in force: owned, imageBytes each, null reads as black
+  ImagePair composing = {nullptr, nullptr};  // what the frame being composed reads; not an owner
+  ImagePair retired = {nullptr, nullptr};    // replaced while that frame read it: owned, freed when it ends
+  // The size images are copied at (frameFormat's, changed with it), and a count of
+  // format changes, by which a copy made for an earlier format is dropped.
+  std::size_t imageBytes = molvane::kDefaultFrameFormat.frameBytes;
+  std::uint32_t formatChanges = 0;
 
   // Guards every field below against the worker's per-frame read-and-advance.
   // Never the filter's state lock: the graph thread holds that while it waits for
@@ -119,9 +142,6 @@ class TransitionStream : public CSourceStream {
   molvane::FrameFormat frameFormat;     // changed only while stopped and unconnected
   REFERENCE_TIME defaultFrameInterval;  // as last set; kept across runs
   REFERENCE_TIME streamTime;            // where the next sample starts on the graph's timeline
-  BYTE* fromImage;                      // owned, frameFormat.frameBytes, null reads as black
-  BYTE* toImage;
-  BYTE* blackFrame;  // owned, frameFormat.frameBytes of zero: an absent image
   bool smoothBlend;
   REFERENCE_TIME mediaPosition;  // media time at which the next sample starts
   REFERENCE_TIME stopTime;       // the stream ends after the first sample starting beyond it
