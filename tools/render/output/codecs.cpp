@@ -1,7 +1,7 @@
 #include "codecs.h"
 
+#include "jpeg_encoder.h"
 #include "pixel_formats.h"
-#include "png_writer.h"
 #include "text.h"
 
 namespace molvane::render {
@@ -11,42 +11,54 @@ constexpr DWORD kMotionJpegFourcc = MAKEFOURCC('M', 'J', 'P', 'G');
 // {47504A4D-0000-0010-8000-00AA00389B71}: the FOURCC subtype of 'MJPG'.
 constexpr GUID kMotionJpegSubtype = {
     kMotionJpegFourcc, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xaa, 0x00, 0x38, 0x9b, 0x71}};
-// A Motion-JPEG frame never exceeds twice the RGB24 frame (a JPEG at quality 100 stays well
-// below it) and room for the headers of the smallest frames.
+// The most a Motion-JPEG frame may take: the RGB24 frame (noise at quality 100 takes two
+// thirds of it) and room for the headers of the smallest frames. The AVI Mux buffers 32
+// frames of this size in one block and cuts a longer one short, so the bound is tight and
+// a frame past it fails the run instead.
 constexpr long kJpegHeaderRoom = 64 * 1024;
 
 long WholeFrame(const FrameFormat& format) { return static_cast<long>(format.FrameBytes()); }
 
 long LargestJpegFrame(const FrameFormat& format) {
-  return static_cast<long>(2 * 3 * std::size_t(format.width) * format.height + kJpegHeaderRoom);
+  return static_cast<long>(3 * std::size_t(format.width) * format.height + kJpegHeaderRoom);
 }
 
 ULONGLONG WholeFrameEstimate(IWICImagingFactory*, const FrameFormat& format, int, const std::vector<Frame>&) {
   return format.FrameBytes();
 }
 
-HRESULT EncodeJpeg(IWICImagingFactory* factory, const std::uint8_t* frame, const FrameFormat& format,
-                   int quality, std::vector<std::uint8_t>* bytes) {
-  return EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(frame, format), quality,
-                            bytes);
+// Our own encoder: the system's takes no quality under Wine. The frame's bottom row comes
+// first, so the picture's top row is its last.
+void EncodeFrameJpeg(const std::uint8_t* frame, const FrameFormat& format, int quality,
+                     std::vector<std::uint8_t>* bytes) {
+  const JpegPixels pixels = {frame + std::size_t(format.height - 1) * format.Stride(),
+                             -std::ptrdiff_t(format.Stride()), format.width, format.height,
+                             format.bitCount / 8};
+  EncodeJpeg(pixels, quality, bytes);
+}
+
+HRESULT EncodeMotionJpeg(IWICImagingFactory*, const std::uint8_t* frame, const FrameFormat& format,
+                         int quality, std::vector<std::uint8_t>* bytes) {
+  EncodeFrameJpeg(frame, format, quality, bytes);
+  return S_OK;
 }
 
 // The largest of the pictures encoded, with a quarter more for the mixed frames between them.
-ULONGLONG JpegEstimate(IWICImagingFactory* factory, const FrameFormat& format, int quality,
+ULONGLONG JpegEstimate(IWICImagingFactory*, const FrameFormat& format, int quality,
                        const std::vector<Frame>& pictures) {
   ULONGLONG largest = 0;
+  std::vector<std::uint8_t> bytes;
   for (const Frame& picture : pictures) {
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(EncodeJpeg(factory, picture.data(), format, quality, &bytes))) return LargestJpegFrame(format);
+    EncodeFrameJpeg(picture.data(), format, quality, &bytes);
     largest = bytes.size() > largest ? bytes.size() : largest;
   }
   return largest + largest / 4;
 }
 
 const VideoCodec kCodecs[] = {
-    // Encoded from RGB24 frames whatever the filter's format.
+    // Encoded as 24-bit colour whatever the filter's format.
     {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame,
-     JpegEstimate, EncodeJpeg},
+     JpegEstimate, EncodeMotionJpeg},
     {"uncompressed", "uncompressed", nullptr, BI_RGB, 0, true, WholeFrame, WholeFrameEstimate, nullptr},
 };
 

@@ -139,6 +139,9 @@ HRESULT RenderOutputs::Open(std::string* error) {
     encoded_ =
         new EncodedFrameSource(VideoMediaType(codec, options_.format, options_.spacing.Units(), &format),
                                codec.largestFrame(options_.format), codec.displayName);
+    // Reserved once: a frame that grew the buffer would copy it, and for a moment hold it twice.
+    if (codec.encode != nullptr)
+      encodedFrame_.reserve(static_cast<std::size_t>(codec.largestFrame(options_.format)));
   }
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);

@@ -36,6 +36,7 @@ HRESULT RenderSession::Run(const RunRequest& request, std::string* error) {
   const std::vector<Frame> none;
   const std::vector<Frame>& pictures = request.pictures != nullptr ? *request.pictures : none;
   if (!FitsInAvi(factory_, request.outputs, pictures, request.frames, error)) return E_INVALIDARG;
+  if (request.releasedAfterEstimate != nullptr) std::vector<Frame>().swap(*request.releasedAfterEstimate);
   outputs_ = std::make_unique<RenderOutputs>(factory_, request.outputs, request.frames, request.sheetCells);
   HRESULT result = outputs_->Open(error);
   if (FAILED(result)) return result;

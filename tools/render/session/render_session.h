@@ -32,7 +32,10 @@ struct RunRequest {
   int frames = 0;                                // how many frames the run will deliver
   int sheetCells = kSheetMaximumCells;           // the most of them the contact sheet shows
   const std::vector<Frame>* pictures = nullptr;  // the video's size is estimated from them
-  REFERENCE_TIME start = -1;                     // a range of the source's media time; none when < 0
+  // Pictures the filter holds copies of: emptied once the estimate has used them, since
+  // they would only take room the AVI Mux needs. Null: none.
+  std::vector<Frame>* releasedAfterEstimate = nullptr;
+  REFERENCE_TIME start = -1;  // a range of the source's media time; none when < 0
   REFERENCE_TIME stop = 0;
   bool printGraph = false;               // --graph
   IFilterGraph* feedingGraph = nullptr;  // printed first with --graph: the graph feeding the source

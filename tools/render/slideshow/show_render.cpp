@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "address_space.h"
 #include "filter_settings.h"
 #include "frame_tap.h"
 #include "kinds.h"
@@ -190,6 +191,10 @@ std::string Report(const RenderRequest& request, const RenderSession& session, c
 
 HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, const RenderRequest& request,
                         std::string* report, std::string* error) {
+  // Every picture is held (the two built-in ones without paths), and the show's own source
+  // fills a buffer of its own.
+  const int heldFrames = (request.pictures.empty() ? 2 : static_cast<int>(request.pictures.size())) + 1;
+  if (!FrameSizeFits(OutputsFor(request, session->Format()), heldFrames, error)) return E_OUTOFMEMORY;
   // Every value the filter would refuse is refused here, before anything is written.
   std::vector<Frame> pictures;
   ITransitionControl* control = session->Control();

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <string>
 
 #include "avi_reader.h"
 #include "com_test.h"
 #include "molvane.h"
+#include "png_writer.h"
 #include "test_files.h"
 #include "text.h"
 #include "tool_run.h"
@@ -248,6 +250,110 @@ TEST_F(RenderTool, MotionJpegTakesTheSizeAndRate) {
     EXPECT_EQ(decoded.height, entry.height);
     EXPECT_GE(*std::min_element(decoded.pixels.begin(), decoded.pixels.end()), 250);
     DeleteFileW(jpeg.c_str());
+    DeleteFileW(avi.c_str());
+  }
+}
+
+// --quality reaches every frame: the video grows with it, and the summary names it.
+TEST_F(RenderTool, TheVideoGrowsWithTheQuality) {
+  const std::wstring avi = folder_.File(L"quality.avi");
+  std::size_t previousBytes = 0;
+  for (const int quality : {10, 50, 90, 100}) {
+    SCOPED_TRACE("quality " + std::to_string(quality));
+    const RunResult run = RunTool(
+        Pictures() + L" --duration 0.2 --quality " + std::to_wstring(quality) + L" --out " + Quoted(avi),
+        folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("Motion-JPEG, quality " + std::to_string(quality) + ")"), std::string::npos)
+        << run.output;
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    ASSERT_EQ(file.frames.size(), 6u);
+    std::size_t bytes = 0;
+    for (const std::vector<std::uint8_t>& frame : file.frames) bytes += frame.size();
+    EXPECT_GT(bytes, previousBytes + previousBytes / 10) << "at least a tenth more than the quality before";
+    previousBytes = bytes;
+    DeleteFileW(avi.c_str());
+  }
+}
+
+// The AVI Mux buffers 32 frames in one block: at 4096 x 4096 a 32-bit tool has room for
+// them only with its whole address space and a tight bound on a Motion-JPEG frame.
+TEST_F(RenderTool, FramesOf4096By4096RenderInEitherCodec) {
+  constexpr std::uint32_t kSide = 4096;
+  const std::wstring avi = folder_.File(L"large.avi");
+  for (const wchar_t* codec : {L"mjpeg", L"uncompressed"}) {
+    SCOPED_TRACE(Utf8(codec));
+    const RunResult run = RunTool(Pictures() + L" --size 4096x4096 --duration 0.08 --codec " +
+                                      std::wstring(codec) + L" --out " + Quoted(avi),
+                                  folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    EXPECT_EQ(file.width, kSide);
+    EXPECT_EQ(file.height, kSide);
+    ASSERT_EQ(file.frames.size(), 3u);
+    if (codec == std::wstring(L"uncompressed")) {
+      for (const std::vector<std::uint8_t>& frame : file.frames) EXPECT_EQ(frame.size(), kSide * kSide * 3);
+    } else {
+      const std::wstring jpeg = folder_.File(L"last.jpg");
+      ASSERT_EQ(render::WriteWholeFile(jpeg, file.frames.back()), S_OK);
+      Bitmap decoded;
+      ASSERT_EQ(DecodePicture(jpeg, &decoded), S_OK);
+      EXPECT_EQ(decoded.width, int(kSide));
+      EXPECT_EQ(decoded.height, int(kSide));
+      DeleteFileW(jpeg.c_str());
+    }
+    DeleteFileW(avi.c_str());
+  }
+}
+
+// What cannot fit is refused before anything is written, in one line naming a size of the
+// same proportions that renders: the AVI Mux takes no block of 2 GiB for the 32 frames it
+// buffers (2 GiB exactly for RGB32 at 4096 x 4096), and a 32-bit process has one of about
+// 1.9 GiB at most.
+TEST_F(RenderTool, FramesThatCannotFitAreRefusedWithASizeThatDoes) {
+  const std::wstring avi = folder_.File(L"large.avi");
+  const bool wide = sizeof(void*) == 8;
+  const struct {
+    bool refusedIn64Bits;
+    const wchar_t* options;
+    std::string message;
+  } cases[] = {
+      {true, L" --size 4096x4096 --format rgb32 --codec uncompressed",
+       "4096 x 4096 RGB32 frames are too large for the AVI Mux, which buffers 32 frames in one block of less "
+       "than 2 GiB (2.0 GiB at this size): choose a --size of at most "},
+      {false, L" --size 4608x4608",
+       "4608 x 4608 RGB24 frames do not fit in the address space of this 32-bit process (the AVI Mux buffers "
+       "32 frames in one block of 1.9 GiB, beside 9 frames of 61 MiB the run holds): choose a --size of at "
+       "most "},
+  };
+  for (const auto& entry : cases) {
+    if (wide && !entry.refusedIn64Bits) continue;
+    SCOPED_TRACE(Utf8(entry.options));
+    const std::wstring options = entry.options + std::wstring(L" --duration 0.08 --out ") + Quoted(avi);
+    RunResult run = RunTool(Pictures() + options, folder_);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.output.find("molvane-render: " + entry.message), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    EXPECT_FALSE(FileExists(avi));
+    int width = 0, height = 0;
+    const std::size_t at = run.output.find("at most ");
+    ASSERT_NE(at, std::string::npos) << run.output;
+    ASSERT_EQ(std::sscanf(run.output.c_str() + at + 8, "%dx%d", &width, &height), 2) << run.output;
+    EXPECT_EQ(width, height) << "the same proportions";
+    EXPECT_GE(width, 3584);
+    EXPECT_LT(width, 4608);
+
+    run =
+        RunTool(Pictures() + options + L" --size " + std::to_wstring(width) + L"x" + std::to_wstring(height),
+                folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    AviFile file;
+    ASSERT_TRUE(ReadAvi(avi, &file));
+    EXPECT_EQ(file.width, std::uint32_t(width));
+    EXPECT_EQ(file.height, std::uint32_t(height));
+    EXPECT_EQ(file.frames.size(), 3u);
     DeleteFileW(avi.c_str());
   }
 }

@@ -1,5 +1,6 @@
 #include "transition_render.h"
 
+#include "address_space.h"
 #include "filter_settings.h"
 #include "frame_timing.h"
 #include "kinds.h"
@@ -23,6 +24,9 @@ HRESULT Configure(ITransitionControl* control, const RenderRequest& request,
 
 HRESULT RenderTransition(IWICImagingFactory* factory, RenderSession* session, const RenderRequest& request,
                          std::string* report, std::string* error) {
+  const OutputRequest outputs = OutputsFor(request, session->Format());
+  constexpr int kPictures = 2;  // held here until the filter has its copies
+  if (!FrameSizeFits(outputs, kPictures, error)) return E_OUTOFMEMORY;
   std::vector<Frame> pictures;
   HRESULT result = LoadPictures(factory, request.pictures, request.fit, session->Format(), &pictures, error);
   if (FAILED(result) || FAILED(result = Configure(session->Control(), request, pictures, error)))
@@ -30,9 +34,10 @@ HRESULT RenderTransition(IWICImagingFactory* factory, RenderSession* session, co
 
   RunRequest run;
   run.source = session->Filter();
-  run.outputs = OutputsFor(request, session->Format());
+  run.outputs = outputs;
   run.frames = ExpectedFrameCount(request.startSeconds, request.stopSeconds, request.filter.spacing);
   run.pictures = &pictures;
+  run.releasedAfterEstimate = &pictures;  // the filter holds its own copies
   run.start = request.hasRange ? SecondsToUnits(request.startSeconds) : -1;
   run.stop = SecondsToUnits(request.stopSeconds);
   run.printGraph = request.printGraph;
