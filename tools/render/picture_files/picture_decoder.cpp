@@ -140,6 +140,12 @@ HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMo
   return result;
 }
 
+HRESULT CheckPicture(IWICImagingFactory* factory, const std::wstring& path, std::string* error) {
+  constexpr FrameFormat kCheckFormat = {16, 16, 24};
+  Frame frame;
+  return LoadPicture(factory, path, FitMode::Stretch, &frame, error, kCheckFormat);
+}
+
 HRESULT LoadPictures(IWICImagingFactory* factory, const std::vector<std::wstring>& paths, FitMode fit,
                      const FrameFormat& format, std::vector<Frame>* pictures, std::string* error) {
   if (paths.empty()) {
