@@ -206,14 +206,6 @@ HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pict
       return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     }
     const std::wstring path = IsRooted(Wide(line)) ? Wide(line) : base + Wide(line);
-    if (GetFileAttributesW(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
-      result = HRESULT_FROM_WIN32(GetLastError());
-      if (result == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
-          result == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
-        *error = where + ": '" + Utf8(path) + "' does not exist";
-        return result;
-      }
-    }
     bool sawFolder = false;
     if (FAILED(result = Expand(path, pictures, &sawFolder, error, reading, findings))) {
       *error = where + ": " + *error;
