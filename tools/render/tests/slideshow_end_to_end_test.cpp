@@ -281,7 +281,8 @@ TEST_F(Slideshow, MistakesOfTheCommandLineExitTwoAndWriteNothing) {
        "--frames '" + Utf8(Slashed(folder_.File(L"photos/frames"))) + "' is in the picture folder '" +
            Utf8(Slashed(folder_.File(L"photos"))) +
            "': its frames would become pictures; choose a folder outside it"},
-      {photos + L" --frames " + photos + L" --overwrite", "' is in the picture folder '"},
+      {photos + L" --frames " + photos + L" --overwrite",
+       "--frames '" + Utf8(Slashed(folder_.File(L"photos"))) + "' is in the picture folder '"},
   };
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.message);
@@ -311,7 +312,7 @@ TEST_F(Slideshow, TheToolsOwnPngsAndWithSkipUnreadableBadPicturesAreLeftOut) {
   ASSERT_EQ(first.exitCode, 0u) << first.output;
   EXPECT_NE(first.output.find("molvane-render: warning: left out: picture '" +
                               Utf8(Slashed(folder_.File(L"photos"))) +
-                              "\\notes.png' is not in a format Windows can decode"),
+                              "/notes.png' is not in a format Windows can decode"),
             std::string::npos)
       << first.output;
   EXPECT_NE(first.output.find("rendered 4 frames: 4 pictures"), std::string::npos) << first.output;
@@ -343,7 +344,7 @@ TEST_F(Slideshow, AShuffleWithASeedIsTheSameEveryRun) {
         photos + L" --shuffle --seed 5 --hold 0.04 --duration 0 --codec uncompressed --out " + Quoted(avi),
         folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_NE(run.output.find("  order:  --shuffle --seed 5\n"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("  order:  --shuffle --seed 5"), std::string::npos) << run.output;
     AviFile read;
     ASSERT_TRUE(ReadAvi(avi, &read));
     order = read.frames;
