@@ -86,12 +86,14 @@ HRESULT CheckTiming(RenderSession* session, const RenderRequest& request, bool s
   // A part of a show shorter than one interval would give no frame while the summary
   // named it: refused, unless it is 0 on purpose.
   const FrameSpacing& spacing = request.filter.spacing;
+  const bool transitions = request.pictures.size() != 1;  // none between the pictures of a show of one
   const struct {
     const char* option;
     double seconds;
-  } parts[] = {{"--hold", request.holdSeconds}, {"--duration", request.durationSeconds}};
+    bool rendered;
+  } parts[] = {{"--hold", request.holdSeconds, true}, {"--duration", request.durationSeconds, transitions}};
   for (const auto& part : parts) {
-    if (!(part.seconds > 0) || SecondsToUnits(part.seconds) >= spacing.Units()) continue;
+    if (!part.rendered || !(part.seconds > 0) || SecondsToUnits(part.seconds) >= spacing.Units()) continue;
     *error = std::string(part.option) + " " + Number(part.seconds) + " gives no frame: it is shorter than " +
              (spacing.ByRate() ? "a frame at --fps " + Number(spacing.framesPerSecond)
                                : "--interval " + Number(spacing.intervalSeconds)) +

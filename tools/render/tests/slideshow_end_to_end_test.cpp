@@ -298,6 +298,16 @@ TEST_F(Slideshow, MistakesOfTheCommandLineExitTwoAndWriteNothing) {
 
 // A sheet saved into the picture folder is no slide of the next show; with --skip-unreadable
 // a picture that does not decode is named and left out, and the show goes on without both.
+TEST_F(Slideshow, OnePictureHeldHasNoTransitionToRefuse) {
+  const std::wstring avi = folder_.File(L"one.avi");
+  const RunResult run = RunTool(
+      Quoted(PicturePath(0)) + L" --hold 0.4 --interval 0.2 --duration 0.1 --out " + Quoted(avi), folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("rendered 2 frames: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(", 2 frames (0.4 s) each, 0 frames (0 s) of dissolve"), std::string::npos)
+      << run.output;
+}
+
 TEST_F(Slideshow, TheToolsOwnPngsAndWithSkipUnreadableBadPicturesAreLeftOut) {
   const std::wstring photos = Quoted(Slashed(folder_.File(L"photos")));
   HANDLE file = CreateFileW(folder_.File(L"photos\\notes.png").c_str(), GENERIC_WRITE, 0, nullptr,
