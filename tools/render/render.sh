@@ -42,7 +42,9 @@ done
 tool_processes() {
   local group=$1 stat
   for stat in /proc/[0-9]*/stat; do
-    read -r -a fields <"$stat" 2>/dev/null || continue
+    # A process may end between the listing and the read: the braces silence the
+    # redirection's own error, which a 2>/dev/null after it would not.
+    { read -r -a fields <"$stat"; } 2>/dev/null || continue
     # Fields: pid (name) state ppid pgrp; names here hold no spaces.
     [ "${fields[4]}" = "$group" ] || continue
     [ "${fields[0]}" = "$group" ] || [[ ${fields[1]} == *molvane-render* ]] && echo "${fields[0]}"

@@ -7,10 +7,13 @@
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <random>
 #include <string>
 
+#include "filter_settings.h"
 #include "interruption.h"
 #include "options.h"
+#include "picture_decoder.h"
 #include "picture_sources.h"
 #include "render_session.h"
 #include "show_render.h"
@@ -30,6 +33,76 @@ int Fail(const std::string& message, int code = kExitFailure) {
   return code;
 }
 
+void Warn(const std::string& message) {
+  std::fprintf(stderr, "molvane-render: warning: %s\n", message.c_str());
+}
+
+// What the sources give besides their pictures, said before the render: the tool's own
+// earlier outputs left out of folders.
+void WarnAboutFindings(const FolderFindings& findings) {
+  if (findings.ownOutputs == 0) return;
+  Warn("left out " + std::to_string(findings.ownOutputs) + " PNG file" +
+       (findings.ownOutputs == 1 ? "" : "s") +
+       " that molvane-render wrote (frames or contact sheets) in the folders read");
+}
+
+// A frames folder inside a picture folder would be read as pictures by the next run.
+bool FramesOutsideSources(const RenderOptions& options, const PictureSelection& selection,
+                          std::string* error) {
+  if (options.framesDirectory.empty()) return true;
+  for (const std::wstring& folder : selection.findings.folders) {
+    if (!IsWithinFolder(options.framesDirectory, folder)) continue;
+    *error = "--frames '" + Utf8(options.framesDirectory) + "' is in the picture folder '" + Utf8(folder) +
+             "': its frames would become pictures; choose a folder outside it";
+    return false;
+  }
+  return true;
+}
+
+// --skip-unreadable: every picture that does not decode is named and left out.
+std::vector<std::wstring> DecodablePictures(IWICImagingFactory* factory,
+                                            const std::vector<std::wstring>& paths) {
+  std::vector<std::wstring> kept;
+  for (const std::wstring& path : paths) {
+    std::string problem;
+    if (SUCCEEDED(CheckPicture(factory, path, &problem))) {
+      kept.push_back(path);
+    } else {
+      Warn("left out: " + problem);
+    }
+  }
+  return kept;
+}
+
+// The values the command line gives the filter's timing, refused as mistakes of the
+// command line before any picture is decoded.
+HRESULT CheckTiming(RenderSession* session, const RenderRequest& request, bool slideshow,
+                    std::string* error) {
+  ITransitionControl* control = session->Control();
+  HRESULT result = ApplyInterval(control, request.filter.spacing, error);
+  if (SUCCEEDED(result)) result = ApplyDuration(control, "--duration", request.durationSeconds, error);
+  if (SUCCEEDED(result) && slideshow) result = ApplyDuration(control, "--hold", request.holdSeconds, error);
+  if (FAILED(result) || !slideshow) return result;
+  // A part of a show shorter than one interval would give no frame while the summary
+  // named it: refused, unless it is 0 on purpose.
+  const FrameSpacing& spacing = request.filter.spacing;
+  const bool transitions = request.pictures.size() != 1;  // none between the pictures of a show of one
+  const struct {
+    const char* option;
+    double seconds;
+    bool rendered;
+  } parts[] = {{"--hold", request.holdSeconds, true}, {"--duration", request.durationSeconds, transitions}};
+  for (const auto& part : parts) {
+    if (!part.rendered || !(part.seconds > 0) || SecondsToUnits(part.seconds) >= spacing.Units()) continue;
+    *error = std::string(part.option) + " " + Number(part.seconds) + " gives no frame: it is shorter than " +
+             (spacing.ByRate() ? "a frame at --fps " + Number(spacing.framesPerSecond)
+                               : "--interval " + Number(spacing.intervalSeconds)) +
+             " (give 0 to leave it out)";
+    return E_INVALIDARG;
+  }
+  return S_OK;
+}
+
 int Render(const RenderOptions& options) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -40,18 +113,38 @@ int Render(const RenderOptions& options) {
   std::string error;
   PictureSelection selection;
   bool usage = false;
-  if (FAILED(SelectPictures(options.sources, options.holdGiven, &selection, &usage, &error)))
+  FolderReading reading;
+  reading.recursive = options.recursive;
+  if (FAILED(SelectPictures(options.sources, options.holdGiven, &selection, &usage, &error, reading)))
     return Fail(error, usage ? kExitUsage : kExitFailure);
+  if (selection.slideshow && options.rangeGiven) return Fail(kRangeOfShowRefusal, kExitUsage);
+  if (!FramesOutsideSources(options, selection, &error)) return Fail(error, kExitUsage);
+  unsigned long seed = options.seed;
+  if (options.shuffle) {
+    if (!options.seedGiven) seed = std::random_device()();
+    ShufflePictures(&selection.pictures, seed);
+  }
   RenderRequest request = RequestFor(options, selection.pictures);
   request.stopWanted = Interrupted;
 
   RenderSession session(factory.Get());
-  if (FAILED(session.Open(request.filter, &error))) return Fail(error);
+  if (FAILED(session.Open(request.filter, &error)))
+    return Fail(error, session.RefusedSetting() ? kExitUsage : kExitFailure);
+  if (FAILED(CheckTiming(&session, request, selection.slideshow, &error))) return Fail(error, kExitUsage);
+  WarnAboutFindings(selection.findings);
+  if (options.skipUnreadable && !request.pictures.empty()) {
+    request.pictures = DecodablePictures(factory.Get(), request.pictures);
+    const std::size_t least = selection.slideshow ? 1 : 2;
+    if (request.pictures.size() < least)
+      return Fail("too few pictures decode to render: " + std::to_string(request.pictures.size()) + " of " +
+                  std::to_string(selection.pictures.size()));
+  }
   std::string report;
   result = selection.slideshow ? RenderSlideshow(factory.Get(), &session, request, &report, &error)
                                : RenderTransition(factory.Get(), &session, request, &report, &error);
   if (FAILED(result)) return Fail(error, session.Interrupted() ? kExitInterrupted : kExitFailure);
   std::fputs(report.c_str(), stdout);
+  if (options.shuffle) std::printf("  order:  --shuffle --seed %lu\n", seed);
   return 0;
 }
 

@@ -203,6 +203,11 @@ bool TakeRate(const Option& option, const std::wstring& value, Parsing* parsing,
     *error = Refusal(option, value, "is not a number of frames a second");
     return false;
   }
+  // Zero would read as no --fps at all, and the default interval would be rendered.
+  if (parsing->options->framesPerSecond == 0) {
+    *error = Refusal(option, value, "is not a rate: a rate is 0.1 to 1000 frames a second");
+    return false;
+  }
   parsing->rateGiven = true;
   return true;
 }
@@ -296,6 +301,19 @@ bool TakeSheet(const Option& option, const std::wstring& value, Parsing* parsing
                   &parsing->options->sheetPath, error);
 }
 
+bool TakeSeed(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  wchar_t* end = nullptr;
+  const unsigned long long seed =
+      value.empty() || !std::iswdigit(value[0]) ? 0 : std::wcstoull(value.c_str(), &end, 10);
+  if (end == nullptr || *end != L'\0' || seed > 0xFFFFFFFFull) {
+    *error = Refusal(option, value, "is not a whole number from 0 to 4294967295");
+    return false;
+  }
+  parsing->options->seed = static_cast<unsigned long>(seed);
+  parsing->options->seedGiven = true;
+  return true;
+}
+
 template <bool RenderOptions::*setting>
 bool TakeSwitch(const Option&, const std::wstring&, Parsing* parsing, std::string*) {
   parsing->options->*setting = true;
@@ -308,6 +326,16 @@ const Option kOptions[] = {
     {"--hold", "SEC", "a slideshow's time on each picture in seconds (default 2)", nullptr, TakeHold},
     {"--list", "FILE", "pictures named in FILE, one path a line (relative to FILE's folder)", nullptr,
      TakeList},
+    {"--recursive", nullptr, "a folder gives the pictures of its subfolders too, in path order", nullptr,
+     TakeSwitch<&RenderOptions::recursive>},
+    {"--shuffle", nullptr, "the pictures in a random order; --seed N gives the same order again", nullptr,
+     TakeSwitch<&RenderOptions::shuffle>},
+    {"--seed", "N", "the order --shuffle draws, 0 to 4294967295 (default: a new one each run)", nullptr,
+     TakeSeed},
+    {"--skip-unreadable", nullptr,
+     "leave out a picture that cannot be decoded, with a warning naming it\n"
+     "(by default it stops the run)",
+     nullptr, TakeSwitch<&RenderOptions::skipUnreadable>},
     {"--interval", "SEC", "time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)",
      nullptr, TakeInterval},
     {"--fps", "RATE", "frames a second, in place of --interval (30 and 29.97 exactly)", nullptr, TakeRate},
@@ -383,16 +411,24 @@ bool Finish(Parsing* parsing, std::string* error) {
     return false;
   }
   const bool ranged = parsing->startGiven || parsing->stopGiven;
+  options->rangeGiven = ranged;
+  // A range is of one transition: a slideshow has no such timeline. A folder's show is
+  // known only once the sources are read, and refused then.
+  const bool listed = std::any_of(options->sources.begin(), options->sources.end(),
+                                  [](const PictureSource& source) { return source.isList; });
+  if (ranged && (options->holdGiven || options->sources.size() > 2 || listed)) {
+    *error = kRangeOfShowRefusal;
+    return false;
+  }
+  if (options->seedGiven && !options->shuffle) {
+    *error = "--seed orders the pictures --shuffle draws: add --shuffle";
+    return false;
+  }
   // A range outside the transition, or backwards, is refused before anything runs.
   if (ranged && !(options->startSeconds >= 0 && options->startSeconds <= options->stopSeconds &&
                   options->stopSeconds <= options->durationSeconds)) {
     *error = "--start " + Number(options->startSeconds) + " and --stop " + Number(options->stopSeconds) +
              " must satisfy 0 <= start <= stop <= the duration (" + Number(options->durationSeconds) + " s)";
-    return false;
-  }
-  // A range is of one transition: a slideshow has no such timeline.
-  if (ranged && (options->holdGiven || options->sources.size() > 2)) {
-    *error = "--start and --stop render part of one transition, not of a slideshow";
     return false;
   }
   if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {
@@ -402,6 +438,9 @@ bool Finish(Parsing* parsing, std::string* error) {
 }
 
 }  // namespace
+
+const char* const kRangeOfShowRefusal =
+    "--start and --stop render part of one transition, not of a slideshow";
 
 std::string Usage() {
   std::string text = kUsageHeader;

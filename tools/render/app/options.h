@@ -42,12 +42,18 @@ struct RenderOptions {
   double startSeconds = 0.0;
   double stopSeconds = 0.0;  // the duration unless --stop is given
   bool HasRange() const { return startSeconds != 0.0 || stopSeconds != durationSeconds; }
-  std::wstring outPath;  // .avi; the default output when no other is asked for
+  bool rangeGiven = false;  // --start or --stop, refused for a slideshow
+  std::wstring outPath;     // .avi; the default output when no other is asked for
   std::wstring framesDirectory;
   std::wstring sheetPath;
   const VideoCodec* codec = &kMotionJpeg;
   int quality = kDefaultQuality;
-  bool overwrite = false;  // --frames may replace the frame files of an earlier run
+  bool overwrite = false;       // --frames may replace the frame files of an earlier run
+  bool skipUnreadable = false;  // a picture that cannot be decoded is left out with a warning
+  bool recursive = false;       // a folder gives the pictures of its subfolders too
+  bool shuffle = false;         // the pictures in an order drawn from seed
+  unsigned long seed = 0;
+  bool seedGiven = false;
   bool printGraph = false;
   bool showHelp = false;
 
@@ -64,6 +70,9 @@ std::string Usage();
 // The time between frames the filter is asked for, in 100 ns units: --fps's rate, or
 // --interval's whole milliseconds.
 long long FrameIntervalUnits(const RenderOptions& options);
+
+// "--start and --stop render part of one transition, not of a slideshow".
+extern const char* const kRangeOfShowRefusal;
 
 // What the render is asked to do, with the pictures the sources gave.
 RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring> pictures);

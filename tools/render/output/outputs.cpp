@@ -166,7 +166,31 @@ HRESULT RenderOutputs::Open(std::string* error) {
   return S_OK;
 }
 
+// A file being written stays writable after its folder is deleted, on Linux under Wine
+// too: only a look at the temporaries finds that the run writes into nothing.
+HRESULT RenderOutputs::CheckStillThere() {
+  constexpr unsigned long long kLookInterval = 250;  // milliseconds
+  const unsigned long long now = GetTickCount64();
+  if (lastLook_ != 0 && now - lastLook_ < kLookInterval) return S_OK;
+  lastLook_ = now;
+  const struct {
+    const std::wstring* temporary;
+    const std::wstring& output;
+  } pending[] = {{avi_ ? &avi_->TemporaryPath() : nullptr, options_.outPath},
+                 {sheetFile_ ? &sheetFile_->TemporaryPath() : nullptr, options_.sheetPath},
+                 {frames_ ? &frames_->TemporaryPath() : nullptr, options_.framesDirectory}};
+  for (const auto& entry : pending) {
+    if (entry.temporary == nullptr || GetFileAttributesW(entry.temporary->c_str()) != INVALID_FILE_ATTRIBUTES)
+      continue;
+    vanished_ = entry.output;
+    return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  }
+  return S_OK;
+}
+
 HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uint8_t* frame) {
+  HRESULT checked = CheckStillThere();
+  if (FAILED(checked)) return checked;
   if (sheet_) sheet_->Add(index, mediaStart, frame);
   if (encoded_ != nullptr) {
     const std::uint8_t* bytes = nullptr;

@@ -49,6 +49,10 @@ class RenderOutputs {
   // refused as at Open.
   HRESULT Commit(std::string* error);
 
+  // The output whose temporary file or folder vanished during the run (its folder
+  // deleted), found at the frame that looked; empty while they are all there.
+  const std::wstring& VanishedOutput() const { return vanished_; }
+
   // "frame-0007.png" inside the frames folder (no second separator after one the user wrote).
   static std::wstring FramePath(const std::wstring& folder, int index);
 
@@ -62,6 +66,11 @@ class RenderOutputs {
   std::unique_ptr<PendingFile> sheetFile_;
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<PendingFolder> frames_;
+  unsigned long long lastLook_ = 0;  // GetTickCount64 when the temporaries were last looked at
+  std::wstring vanished_;
+
+  // Whether every temporary is still there, looked at no more often than kLookInterval.
+  HRESULT CheckStillThere();
 };
 
 }  // namespace molvane::render

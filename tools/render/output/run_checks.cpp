@@ -39,6 +39,10 @@ std::string WriteFailure(const std::wstring& path, HRESULT result) {
 HRESULT RunOutcome(RenderOutputs* outputs, FrameTap* tap, HRESULT runResult, const std::string& runError,
                    std::string* error) {
   const OutputRequest& options = outputs->Request();
+  if (!outputs->VanishedOutput().empty()) {
+    *error = WriteFailure(outputs->VanishedOutput(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+  }
   const HRESULT aviFailure =
       outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure() : S_OK;
   if (FAILED(aviFailure)) {

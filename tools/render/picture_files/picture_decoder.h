@@ -25,6 +25,10 @@ HRESULT LoadPicture(IWICImagingFactory* factory, const std::wstring& path, FitMo
 HRESULT FitPicture(IWICImagingFactory* factory, IWICBitmapSource* source, FitMode fit, Frame* frame,
                    const FrameFormat& format = kDefaultFrameFormat, int orientation = 1);
 
+// Whether a picture file decodes, checked on a small fit of it; on failure, the line
+// LoadPicture would give in *error.
+HRESULT CheckPicture(IWICImagingFactory* factory, const std::wstring& path, std::string* error);
+
 // Every picture of paths in order, or the built-in pair when there are none; the first
 // that fails stops the loading with its line in *error.
 HRESULT LoadPictures(IWICImagingFactory* factory, const std::vector<std::wstring>& paths, FitMode fit,

@@ -19,23 +19,48 @@ struct PictureSource {
 // The file names a folder contributes: PNG, JPEG, BMP, GIF, TIFF and ICO by extension.
 bool IsPictureName(const std::wstring& name);
 
-// The pictures of a folder in name order (ignoring case, then by case), hidden files
-// and subfolders left out, each path joined with the folder's own separator.
-HRESULT FolderPictures(const std::wstring& folder, std::vector<std::wstring>* pictures, std::string* error);
+// How folders are read.
+constexpr int kDeepestFolder = 32;  // levels below a folder --recursive reads
 
-// The paths a list file names in order: one a line, UTF-8, blank lines skipped, a
-// relative path taken from the list's folder. A named folder gives its pictures.
-HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pictures, std::string* error);
+struct FolderReading {
+  bool recursive = false;  // subfolders' pictures too, after the folder's own, in name order
+  int depth = 0;           // levels below the folder given
+};
+
+// What reading folders found besides their pictures.
+struct FolderFindings {
+  std::vector<std::wstring> folders;  // every folder read, as joined from the source
+  std::size_t ownOutputs = 0;         // PNG files this tool wrote (frames, sheets), left out
+};
+
+// The pictures of a folder in name order (ignoring case, then by case), hidden files
+// and subfolders left out (or, recursive, read after it), each path joined with the
+// folder's own separator. PNG files this tool wrote are left out and counted.
+HRESULT FolderPictures(const std::wstring& folder, std::vector<std::wstring>* pictures, std::string* error,
+                       const FolderReading& reading = {}, FolderFindings* findings = nullptr);
+
+// The paths a list file names in order: one a line, UTF-8 or UTF-16 with its byte-order
+// mark, blank lines skipped, a relative path taken from the list's folder. A named folder
+// gives its pictures. Every refusal names the list.
+HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pictures, std::string* error,
+                       const FolderReading& reading = {}, FolderFindings* findings = nullptr);
 
 struct PictureSelection {
   std::vector<std::wstring> pictures;  // empty: the built-in pair
   bool slideshow = false;              // three or more pictures, a folder, a list, or --hold
+  FolderFindings findings;
 };
 
 // Every source expanded in order; held (--hold) makes a slideshow of any number. A refusal
 // is one line in *error; usage is set when it is a mistake of the command line rather
 // than of the files.
 HRESULT SelectPictures(const std::vector<PictureSource>& sources, bool held, PictureSelection* selection,
-                       bool* usage, std::string* error);
+                       bool* usage, std::string* error, const FolderReading& reading = {});
+
+// The pictures in an order drawn from seed, the same for a seed on every machine.
+void ShufflePictures(std::vector<std::wstring>* pictures, unsigned long seed);
+
+// Whether path is the folder, or inside it (full paths compared, case aside).
+bool IsWithinFolder(const std::wstring& path, const std::wstring& folder);
 
 }  // namespace molvane::render

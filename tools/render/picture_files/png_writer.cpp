@@ -2,6 +2,8 @@
 
 #include <wrl/client.h>
 
+#include "png_mark.h"
+
 using Microsoft::WRL::ComPtr;
 
 namespace molvane::render {
@@ -21,7 +23,10 @@ HRESULT SetQuality(IPropertyBag2* options, int quality) {
 }  // namespace
 
 HRESULT WritePng(IWICImagingFactory* factory, const std::wstring& path, const Bitmap& bitmap) {
-  return WritePicture(factory, path, GUID_ContainerFormatPng, bitmap);
+  std::vector<std::uint8_t> bytes;
+  HRESULT result = EncodePictureBytes(factory, GUID_ContainerFormatPng, bitmap, 0, &bytes);
+  if (SUCCEEDED(result) && !MarkPng(&bytes)) result = WINCODEC_ERR_BADHEADER;
+  return SUCCEEDED(result) ? WriteWholeFile(path, bytes) : result;
 }
 
 HRESULT WritePicture(IWICImagingFactory* factory, const std::wstring& path, REFGUID container,

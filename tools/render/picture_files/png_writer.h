@@ -14,6 +14,7 @@
 
 namespace molvane::render {
 
+// A PNG of the tool's own output, marked as such (png_mark.h).
 HRESULT WritePng(IWICImagingFactory* factory, const std::wstring& path, const Bitmap& bitmap);
 
 // container: GUID_ContainerFormatPng, ...Jpeg, ...Bmp, ...Gif, ...Tiff. An encoder that

@@ -26,7 +26,10 @@ HRESULT RenderSession::Open(const FilterRequest& request, std::string* error) {
     *error = "the filter does not answer ITransitionFormat: " + DescribeResult(result);
     return result;
   }
-  if (FAILED(result = ApplyFormat(transitionFormat_.Get(), request, error))) return result;
+  if (FAILED(result = ApplyFormat(transitionFormat_.Get(), request, error))) {
+    refusedSetting_ = true;
+    return result;
+  }
   format_ = FilterFormat(transitionFormat_.Get());
   return S_OK;
 }

@@ -53,6 +53,8 @@ class RenderSession {
   // filter refuses is refused here, before any picture is fitted to the format or any
   // output written. On failure, one line in *error.
   HRESULT Open(const FilterRequest& request, std::string* error);
+  // After a failed Open: whether the filter refused a value of the command line.
+  bool RefusedSetting() const { return refusedSetting_; }
 
   IBaseFilter* Filter() const { return filter_.Get(); }
   ITransitionControl* Control() const { return control_.Get(); }
@@ -81,6 +83,7 @@ class RenderSession {
   std::unique_ptr<RenderOutputs> outputs_;
   Microsoft::WRL::ComPtr<FrameTap> tap_;
   bool interrupted_ = false;
+  bool refusedSetting_ = false;
 };
 
 // The spacing as the summaries state it: "30 frames a second", "a frame every 0.04 s".

@@ -175,14 +175,22 @@ RunRequest OutputRun(const RenderRequest& request, const FrameFormat& format, co
   return show;
 }
 
+// "25 frames (1 s)": what a part of the show gives, as rendered.
+std::string DescribePart(long long seconds, long long interval) {
+  const long long frames = interval > 0 ? seconds / interval : 0;
+  return std::to_string(frames) + " frame" + (frames == 1 ? "" : "s") + " (" +
+         Number(double(frames * interval) / kUnitsPerSecond) + " s)";
+}
+
 // "rendered N frames: ..." and the outputs' lines.
 std::string Report(const RenderRequest& request, const RenderSession& session, const ShowPlan& plan,
                    std::size_t pictures, const OutputRequest& outputs) {
   std::string kinds;
   for (LONG kind : request.kinds) kinds += (kinds.empty() ? "" : ", ") + KindLabel(kind);
   return "rendered " + std::to_string(plan.totalFrames) + " frames: " + std::to_string(pictures) +
-         " pictures, " + Number(request.holdSeconds) + " s each, " + Number(request.durationSeconds) +
-         " s of " + kinds + " between (" + DescribeSpacing(request.filter.spacing) + ") at " +
+         " pictures, " + DescribePart(SecondsToUnits(request.holdSeconds), plan.interval) + " each, " +
+         DescribePart(SecondsToUnits(request.durationSeconds), plan.interval) + " of " + kinds +
+         " between (" + DescribeSpacing(request.filter.spacing) + ") at " +
          DescribeFrameFormat(session.Format()) + " with the filter from " + session.Origin() + "\n" +
          DescribeOutputs(outputs);
 }

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <iterator>
+#include <vector>
 
 #include "avi_reader.h"
 #include "com_test.h"
@@ -295,6 +297,43 @@ TEST_F(PictureLoading, DecodesEveryFormatWindowsDoes) {
   }
 }
 
+// A little-endian, uncompressed 2 x 2 TIFF of three 8-bit samples a pixel, in the given
+// photometric interpretation (2 RGB, 6 YCbCr), its pixels after the header.
+void WriteTiff(const std::wstring& path, unsigned photometric) {
+  std::vector<std::uint8_t> bytes = {'I', 'I', 42, 0, 0, 0, 0, 0};
+  const std::vector<std::uint8_t> pixels = {200, 128, 128, 100, 128, 128, 50, 90, 200, 150, 60, 70};
+  bytes.insert(bytes.end(), pixels.begin(), pixels.end());
+  const std::uint32_t bitsAt = static_cast<std::uint32_t>(bytes.size());
+  for (int sample = 0; sample < 3; ++sample) bytes.insert(bytes.end(), {8, 0});
+  const std::uint32_t directory = static_cast<std::uint32_t>(bytes.size());
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes[4 + shift / 8] = static_cast<std::uint8_t>(directory >> shift);
+  const struct {
+    std::uint16_t tag, type;
+    std::uint32_t count, value;
+  } entries[] = {
+      {256, 3, 1, 2},           {257, 3, 1, 2}, {258, 3, 3, bitsAt},  {259, 3, 1, 1},
+      {262, 3, 1, photometric}, {273, 4, 1, 8}, {277, 3, 1, 3},       {278, 3, 1, 2},
+      {279, 4, 1, 12},          {284, 3, 1, 1}, {530, 3, 2, 0x10001},  // YCbCr subsampling 1 x 1
+  };
+  auto put = [&bytes](std::uint32_t value, int size) {
+    for (int index = 0; index < size; ++index)
+      bytes.push_back(static_cast<std::uint8_t>(value >> (8 * index)));
+  };
+  put(static_cast<std::uint32_t>(std::size(entries)), 2);
+  for (const auto& entry : entries) {
+    put(entry.tag, 2);
+    put(entry.type, 2);
+    put(entry.count, 4);
+    put(entry.value, 4);
+  }
+  put(0, 4);
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
   TemporaryFolder folder;
   const std::wstring text = folder.File(L"notes.png");
@@ -309,6 +348,15 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
   SetFilePointer(file, 100, nullptr, FILE_BEGIN);
   SetEndOfFile(file);
   CloseHandle(file);
+  const std::wstring empty = folder.File(L"empty.png");
+  CloseHandle(CreateFileW(empty.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+  // The same 2 x 2 TIFF in RGB, which the system's decoder reads, and in YCbCr, which it does not.
+  const std::wstring rgb = folder.File(L"rgb.tif"), ycbcr = folder.File(L"ycbcr.tif");
+  WriteTiff(rgb, 2);
+  WriteTiff(ycbcr, 6);
+  Frame decodes;
+  std::string decodeError;
+  ASSERT_EQ(LoadPicture(Wic().Get(), rgb, FitMode::Letterbox, &decodes, &decodeError), S_OK) << decodeError;
   const struct {
     std::wstring path;
     const char* problem;
@@ -317,6 +365,8 @@ TEST_F(PictureLoading, NamesTheProblemWithABadPicture) {
       {text, "is not in a format Windows can decode"},
       {folder.Path(), "is a folder, not a picture"},
       {truncated, "is damaged or cut short"},
+      {empty, "empty.png' is empty"},
+      {ycbcr, "ycbcr.tif' is a YCbCr TIFF, which the system's decoder cannot read: save it as RGB"},
   };
   for (const auto& entry : cases) {
     Frame frame;

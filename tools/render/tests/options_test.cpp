@@ -150,6 +150,18 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--list", L""}, "--list needs a non-empty path"},
       {{L"--hold", L"2", L"--start", L"0.5", L"--sheet", L"s.png"},
        "--start and --stop render part of one transition"},
+      // A show is refused whatever the range, not measured against one transition's length.
+      {{L"--hold", L"2", L"--start", L"2", L"--stop", L"4"},
+       "--start and --stop render part of one transition, not of a slideshow"},
+      {{L"--list", L"l.txt", L"--stop", L"0.5"}, "--start and --stop render part of one transition"},
+      {{L"a.png", L"b.png", L"c.png", L"--start", L"5"}, "--start and --stop render part of one transition"},
+      // Zero would be read as no rate, and the default interval rendered.
+      {{L"--fps", L"0"}, "--fps '0' is not a rate: a rate is 0.1 to 1000 frames a second"},
+      {{L"--fps", L"-0"}, "--fps '-0' is not a rate"},
+      {{L"--shuffle", L"--seed", L"x"}, "--seed 'x' is not a whole number from 0 to 4294967295"},
+      {{L"--shuffle", L"--seed", L"-1"}, "--seed '-1' is not a whole number"},
+      {{L"--shuffle", L"--seed", L"4294967296"}, "--seed '4294967296' is not a whole number"},
+      {{L"--seed", L"4"}, "--seed orders the pictures --shuffle draws: add --shuffle"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
@@ -200,6 +212,11 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "  --duration SEC     length of each transition in seconds (default 1)\n"
       "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
       "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
+      "  --recursive        a folder gives the pictures of its subfolders too, in path order\n"
+      "  --shuffle          the pictures in a random order; --seed N gives the same order again\n"
+      "  --seed N           the order --shuffle draws, 0 to 4294967295 (default: a new one each run)\n"
+      "  --skip-unreadable  leave out a picture that cannot be decoded, with a warning naming it\n"
+      "                     (by default it stops the run)\n"
       "  --interval SEC     time between frames, whole milliseconds from 0.001 to 10 s (default 0.04)\n"
       "  --fps RATE         frames a second, in place of --interval (30 and 29.97 exactly)\n"
       "  --size WxH         frame size in pixels, 1 to 8192 a side (default 320x240)\n"
@@ -219,6 +236,24 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "  --graph            print the graph: filters, pins, media types, allocator properties\n"
       "  --help             this text\n";
   EXPECT_EQ(Usage(), expected);
+}
+
+TEST(RenderOptions, ThePictureSwitchesAndTheSeed) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"photos"}, &options, &error)) << error;
+  EXPECT_FALSE(options.recursive || options.shuffle || options.seedGiven || options.skipUnreadable);
+  ASSERT_TRUE(Parse({L"photos", L"--recursive", L"--shuffle", L"--seed", L"4294967295", L"--skip-unreadable"},
+                    &options, &error))
+      << error;
+  EXPECT_TRUE(options.recursive);
+  EXPECT_TRUE(options.shuffle);
+  EXPECT_TRUE(options.seedGiven);
+  EXPECT_EQ(options.seed, 4294967295ul);
+  EXPECT_TRUE(options.skipUnreadable);
+  EXPECT_FALSE(options.rangeGiven);
+  ASSERT_TRUE(Parse({L"a.png", L"b.png", L"--stop", L"0.5"}, &options, &error)) << error;
+  EXPECT_TRUE(options.rangeGiven) << "refused once the sources turn out to make a show";
 }
 
 TEST(RenderOptions, RefusableValuesPassThroughToTheFilter) {

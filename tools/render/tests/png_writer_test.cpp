@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "avi_reader.h"
 #include "com_test.h"
+#include "png_mark.h"
 #include "test_files.h"
+#include "text.h"
 
 namespace molvane::render {
 namespace {
@@ -29,6 +34,26 @@ TEST_F(PngWriter, WritesEveryPixelAsGiven) {
   EXPECT_EQ(decoded.width, 7);
   EXPECT_EQ(decoded.height, 5);
   EXPECT_EQ(decoded.pixels, bitmap.pixels);
+}
+
+// The tool's own PNGs carry the mark a folder is read by; a picture written otherwise does not.
+TEST_F(PngWriter, MarksTheToolsOwnPngsAndOnlyThem) {
+  TemporaryFolder folder;
+  const std::wstring own = folder.File(L"own.png"), other = folder.File(L"other.png");
+  ASSERT_EQ(WritePng(Wic().Get(), own, Bitmap(3, 2)), S_OK);
+  ASSERT_EQ(WritePicture(Wic().Get(), other, GUID_ContainerFormatPng, Bitmap(3, 2)), S_OK);
+  for (const auto& [path, marked] : {std::pair{own, true}, std::pair{other, false}}) {
+    std::vector<std::uint8_t> bytes;
+    ASSERT_TRUE(molvane::testing::ReadWholeFile(Utf8(path), &bytes));
+    EXPECT_EQ(IsMarkedPng(bytes.data(), bytes.size()), marked) << Utf8(path);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_EQ(text.find(std::string("tEXtSoftware") + '\0' + "molvane-render") != std::string::npos, marked);
+    Bitmap decoded;
+    EXPECT_EQ(DecodePicture(path, &decoded), S_OK) << "the chunk keeps the file a PNG every reader takes";
+  }
+  std::vector<std::uint8_t> notPng = {'G', 'I', 'F', '8'};
+  EXPECT_FALSE(MarkPng(&notPng));
+  EXPECT_EQ(notPng.size(), 4u);
 }
 
 TEST_F(PngWriter, FailsForAnUnwritablePath) {

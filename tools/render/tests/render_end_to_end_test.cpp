@@ -521,6 +521,29 @@ TEST_F(RenderTool, AKilledRunsTemporariesGoWithTheNextRun) {
   EXPECT_EQ(TemporaryFolder::ListOf(out + L"/next-frames").size(), 6u);
 }
 
+// Names as long as a folder takes (255 bytes): the temporaries beside them are short,
+// run-unique names, never the output's name and more.
+TEST_F(RenderTool, OutputNamesAsLongAsAFolderTakes) {
+  const std::wstring longest(251, L'n');
+  const struct {
+    const char* name;
+    std::wstring option;
+    std::wstring path;
+  } cases[] = {
+      {"video", L"--out", folder_.File(longest + L".avi")},
+      {"sheet", L"--sheet", folder_.File(longest + L".png")},
+      {"frames", L"--frames", folder_.File(std::wstring(255, L'f'))},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const RunResult run =
+        RunTool(Pictures() + L" --duration 0.2 " + entry.option + L" " + Quoted(entry.path), folder_);
+    EXPECT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_TRUE(FileExists(entry.path));
+    EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
+  }
+}
+
 TEST_F(RenderTool, TheSummaryCountsInWords) {
   const RunResult run = RunTool(L"--duration -0 --sheet " + Quoted(folder_.File(L"sheet.png")), folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;

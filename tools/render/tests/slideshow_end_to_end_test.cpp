@@ -4,6 +4,7 @@
 // refused before anything is written.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "com_test.h"
@@ -77,6 +78,10 @@ TEST_F(Slideshow, EveryFrameIsItsSegmentsCompositionOnOneTimeline) {
               folder_);
   ASSERT_EQ(run.exitCode, 0u) << run.output;
   EXPECT_NE(run.output.find("rendered 27 frames: 4 pictures"), std::string::npos) << run.output;
+  // What was rendered of each part, in frames and their seconds.
+  EXPECT_NE(run.output.find("4 pictures, 3 frames (0.12 s) each, 5 frames (0.2 s) of dissolve"),
+            std::string::npos)
+      << run.output;
   const std::vector<Segment> segments = {
       {0, 0, 0, 3, 0}, {0, 1, kDissolve, 5, 2000000}, {1, 1, 0, 3, 0}, {1, 2, kFade, 5, 2000000},
       {2, 2, 0, 3, 0}, {2, 3, kDissolve, 5, 2000000}, {3, 3, 0, 3, 0}};
@@ -244,6 +249,122 @@ TEST_F(Slideshow, AnUnreadablePictureStopsTheShowBeforeAnythingIsWritten) {
     for (const std::wstring& output : {avi, sheet, frames}) EXPECT_FALSE(FileExists(output)) << Utf8(output);
     EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
   }
+}
+
+// Each mistake of the command line, found only once the pictures are known to make a show
+// or once the filter judges a value, exits 2 in one line with nothing written.
+TEST_F(Slideshow, MistakesOfTheCommandLineExitTwoAndWriteNothing) {
+  const std::wstring photos = Quoted(Slashed(folder_.File(L"photos")));
+  const std::wstring avi = folder_.File(L"show.avi"), sheet = folder_.File(L"sheet.png");
+  const std::wstring outputs = L" --out " + Quoted(avi) + L" --sheet " + Quoted(sheet);
+  const struct {
+    std::wstring arguments;
+    std::string message;
+  } cases[] = {
+      // A range of a folder's show was checked against one transition, then ignored.
+      {photos + L" --start 0.2", "--start and --stop render part of one transition, not of a slideshow"},
+      {photos + L" --stop 0.5", "--start and --stop render part of one transition, not of a slideshow"},
+      {AllPictures() + L"--hold 2 --start 2 --stop 4", "--start and --stop render part of one transition"},
+      {photos + L" --fps 0", "--fps '0' is not a rate: a rate is 0.1 to 1000 frames a second"},
+      {photos + L" --fps -5", "the filter refused --fps -5: a rate is 0.1 to 1000 frames a second"},
+      {photos + L" --duration -1", "the filter refused --duration -1"},
+      {photos + L" --hold -1", "the filter refused --hold -1"},
+      {photos + L" --size 0x0", "the filter refused --size 0x0"},
+      // Parts that would give no frame while the summary named them.
+      {photos + L" --hold 0.02",
+       "--hold 0.02 gives no frame: it is shorter than --interval 0.04 (give 0 to leave it out)"},
+      {photos + L" --hold 20 --interval 10", "--duration 1 gives no frame: it is shorter than --interval 10"},
+      {photos + L" --duration 0.01 --fps 25",
+       "--duration 0.01 gives no frame: it is shorter than a frame at --fps 25"},
+      // Frames written into a picture folder would be its pictures next time.
+      {photos + L" --frames " + Quoted(Slashed(folder_.File(L"photos/frames"))),
+       "--frames '" + Utf8(Slashed(folder_.File(L"photos/frames"))) + "' is in the picture folder '" +
+           Utf8(Slashed(folder_.File(L"photos"))) +
+           "': its frames would become pictures; choose a folder outside it"},
+      {photos + L" --frames " + photos + L" --overwrite",
+       "--frames '" + Utf8(Slashed(folder_.File(L"photos"))) + "' is in the picture folder '"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.message);
+    const RunResult run = RunTool(entry.arguments + outputs, folder_);
+    EXPECT_EQ(run.exitCode, 2u) << run.output;
+    EXPECT_EQ(run.output.find("molvane-render: " + entry.message), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    for (const std::wstring& output : {avi, sheet}) EXPECT_FALSE(FileExists(output)) << Utf8(output);
+    EXPECT_EQ(TemporaryFolder::ListOf(folder_.File(L"photos")).size(), 4u);
+    EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
+  }
+}
+
+// A sheet saved into the picture folder is no slide of the next show; with --skip-unreadable
+// a picture that does not decode is named and left out, and the show goes on without both.
+TEST_F(Slideshow, OnePictureHeldHasNoTransitionToRefuse) {
+  const std::wstring avi = folder_.File(L"one.avi");
+  const RunResult run = RunTool(
+      Quoted(PicturePath(0)) + L" --hold 0.4 --interval 0.2 --duration 0.1 --out " + Quoted(avi), folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("rendered 2 frames: "), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find(", 2 frames (0.4 s) each, 0 frames (0 s) of dissolve"), std::string::npos)
+      << run.output;
+}
+
+TEST_F(Slideshow, TheToolsOwnPngsAndWithSkipUnreadableBadPicturesAreLeftOut) {
+  const std::wstring photos = Quoted(Slashed(folder_.File(L"photos")));
+  HANDLE file = CreateFileW(folder_.File(L"photos\\notes.png").c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, "hello", 5, &written, nullptr);
+  CloseHandle(file);
+  const std::wstring options = L" --hold 0.04 --duration 0 --codec uncompressed --percent-steps";
+  const RunResult first = RunTool(
+      photos + options + L" --skip-unreadable --sheet " + Quoted(Slashed(folder_.File(L"photos/sheet.png"))),
+      folder_);
+  ASSERT_EQ(first.exitCode, 0u) << first.output;
+  EXPECT_NE(first.output.find("molvane-render: warning: left out: picture '" +
+                              Utf8(Slashed(folder_.File(L"photos"))) +
+                              "/notes.png' is not in a format Windows can decode"),
+            std::string::npos)
+      << first.output;
+  EXPECT_NE(first.output.find("rendered 4 frames: 4 pictures"), std::string::npos) << first.output;
+
+  const std::wstring avi = folder_.File(L"show.avi");
+  const RunResult second = RunTool(photos + options + L" --skip-unreadable --out " + Quoted(avi), folder_);
+  ASSERT_EQ(second.exitCode, 0u) << second.output;
+  EXPECT_NE(
+      second.output.find("molvane-render: warning: left out 1 PNG file that molvane-render wrote (frames "
+                         "or contact sheets) in the folders read"),
+      std::string::npos)
+      << second.output;
+  AviFile read;
+  ASSERT_TRUE(ReadAvi(avi, &read));
+  EXPECT_TRUE(read.frames == pictures_) << "the four pictures, neither the sheet nor the bad file";
+
+  const RunResult stopped = RunTool(photos + options + L" --out " + Quoted(avi), folder_);
+  EXPECT_EQ(stopped.exitCode, 1u) << "by default a bad picture stops the run: " << stopped.output;
+  EXPECT_NE(stopped.output.find("notes.png' is not in a format Windows can decode"), std::string::npos);
+}
+
+// --shuffle --seed N: the same order every run, every picture once.
+TEST_F(Slideshow, AShuffleWithASeedIsTheSameEveryRun) {
+  const std::wstring photos = Quoted(Slashed(folder_.File(L"photos")));
+  std::vector<std::vector<std::uint8_t>> orders[2];
+  for (auto& order : orders) {
+    const std::wstring avi = folder_.File(L"show.avi");
+    const RunResult run = RunTool(
+        photos + L" --shuffle --seed 5 --hold 0.04 --duration 0 --codec uncompressed --out " + Quoted(avi),
+        folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    EXPECT_NE(run.output.find("  order:  --shuffle --seed 5"), std::string::npos) << run.output;
+    AviFile read;
+    ASSERT_TRUE(ReadAvi(avi, &read));
+    order = read.frames;
+  }
+  EXPECT_TRUE(orders[0] == orders[1]);
+  EXPECT_FALSE(orders[0] == pictures_) << "seed 5 moves the pictures";
+  std::vector<std::vector<std::uint8_t>> sorted = orders[0], expected = pictures_;
+  std::sort(sorted.begin(), sorted.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_TRUE(sorted == expected) << "every picture once";
 }
 
 }  // namespace

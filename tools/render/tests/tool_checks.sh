@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of molvane-render that need Linux around the Windows program: an independent
 # reader (ffprobe) for its video, a real full file system, and signals.
-#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | full-disk | signals
+#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | full-disk | signals | vanished-folder
 # Exits 77 (skipped) when the check cannot be set up here (no ffprobe, not root).
 set -euo pipefail
 check=$1
@@ -73,15 +73,36 @@ TABLE
     done
     ;;
   signals)
+    # Short processes come and go meanwhile, as on a busy machine: the launcher, looking
+    # through the processes for the tool's, must say nothing of one that ended under it.
+    (while :; do /bin/true; done) &
+    churn=$!
     for signal in TERM HUP; do
       mkdir out
       status=0
-      timeout -s $signal 3 "$render" "$build" --duration 100 --out out/t.avi --sheet out/t.png \
-        --frames out/frames >/dev/null 2>&1 || status=$?
+      said=$(timeout -s $signal 3 "$render" "$build" --duration 100 --out out/t.avi --sheet out/t.png \
+        --frames out/frames 2>&1 >/dev/null) || status=$?
       [ "$status" -eq 124 ] || fail "$signal: the render ended before the signal (status $status)"
+      [[ $said != *"/proc/"* ]] || fail "$signal: the launcher printed '$said'"
       expect_only out ""
       rmdir out
     done
+    kill "$churn"
+    ;;
+  vanished-folder)
+    # The folder of the outputs deleted during a long run: the run ends at the next frame,
+    # naming the output, where writes into a deleted folder's open file go on succeeding.
+    mkdir out
+    (sleep 2 && rm -rf out) &
+    status=0
+    message=$(timeout 30 "$render" "$build" --duration 200 --out out/t.avi --sheet out/t.png 2>&1 >/dev/null) ||
+      status=$?
+    wait
+    message=${message%$'\r'}  # a Windows program's line ends
+    [ "$status" -eq 1 ] || fail "exit status $status, expected 1"
+    [ "$message" = "molvane-render: cannot write 'out/t.avi': Path not found (0x80070003)" ] ||
+      fail "'$message' does not name the video and its reason"
+    [ ! -e out ] || fail "out was made again: $(ls -A out)"
     ;;
   *)
     echo "unknown check $check" >&2
