@@ -330,7 +330,7 @@ TEST_F(RenderTool, TwoRunsIntoOneFramesFolderNeverMix) {
   for (int run = 0; run < 2; ++run) {
     const std::vector<std::uint8_t> from = BottomUp(Picture(2 * run)), to = BottomUp(Picture(2 * run + 1));
     for (int n = 0; n < kFrames; ++n)
-      expected[run].push_back(Expected(1, from, to, (n + 1) * 400000LL, 20000000));
+      expected[run].push_back(ExpectedFrame(1, from, to, (n + 1) * 400000LL, 20000000));
   }
   for (int round = 0; round < 6; ++round) {
     const bool overwrite = round % 2 == 1;
