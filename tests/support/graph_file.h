@@ -107,14 +107,15 @@ inline void FreeConnectionType(AM_MEDIA_TYPE& type) {
   type = AM_MEDIA_TYPE{};
 }
 
-struct Connection {
+struct SavedConnection {
   ULONG from, to;
   std::wstring fromPin, toPin;
   AM_MEDIA_TYPE type;
 };
 
 // Every connection from an output pin of the graph, with its type (which the caller frees).
-inline HRESULT ConnectionsOf(const std::vector<ComPtr<IBaseFilter>>& filters, std::vector<Connection>* out) {
+inline HRESULT ConnectionsOf(const std::vector<ComPtr<IBaseFilter>>& filters,
+                             std::vector<SavedConnection>* out) {
   for (size_t index = 0; index < filters.size(); ++index) {
     ComPtr<IEnumPins> pins;
     ComPtr<IPin> pin;
@@ -129,7 +130,7 @@ inline HRESULT ConnectionsOf(const std::vector<ComPtr<IBaseFilter>>& filters, st
       peer->QueryPinInfo(&peerInfo);
       ComPtr<IBaseFilter> peerFilter;
       peerFilter.Attach(peerInfo.pFilter);
-      Connection connection = {
+      SavedConnection connection = {
           static_cast<ULONG>(index), static_cast<ULONG>(IndexOf(filters, peerFilter.Get())), {}, {}, {}};
       LPWSTR id = nullptr;
       if (SUCCEEDED(pin->QueryId(&id))) connection.fromPin = id;
@@ -182,17 +183,17 @@ inline HRESULT SaveGraphFile(IFilterGraph* graph, const std::wstring& path) {
                                    STGM_CREATE | STGM_WRITE | STGM_SHARE_EXCLUSIVE, 0, 0, &settings);
     if (SUCCEEDED(result)) result = persist->Save(settings.Get(), TRUE);
   }
-  std::vector<Connection> connections;
+  std::vector<SavedConnection> connections;
   if (SUCCEEDED(result)) result = ConnectionsOf(filters, &connections);
   if (SUCCEEDED(result)) result = Put(links.Get(), static_cast<ULONG>(connections.size()));
-  for (const Connection& connection : connections) {
+  for (const SavedConnection& connection : connections) {
     if (SUCCEEDED(result)) result = Put(links.Get(), connection.from);
     if (SUCCEEDED(result)) result = PutText(links.Get(), connection.fromPin.c_str());
     if (SUCCEEDED(result)) result = Put(links.Get(), connection.to);
     if (SUCCEEDED(result)) result = PutText(links.Get(), connection.toPin.c_str());
     if (SUCCEEDED(result)) result = PutType(links.Get(), connection.type);
   }
-  for (Connection& connection : connections) FreeConnectionType(connection.type);
+  for (SavedConnection& connection : connections) FreeConnectionType(connection.type);
   if (SUCCEEDED(result)) result = storage->Commit(STGC_DEFAULT);
   return result;
 }
@@ -240,7 +241,7 @@ inline HRESULT LoadGraphFile(IFilterGraph* graph, const std::wstring& path) {
   };
   std::vector<Pending> pending(count);
   for (Pending& link : pending) {
-    Connection connection = {};
+    SavedConnection connection = {};
     if (SUCCEEDED(result)) result = Get(links.Get(), &connection.from);
     if (SUCCEEDED(result)) result = GetText(links.Get(), &connection.fromPin);
     if (SUCCEEDED(result)) result = Get(links.Get(), &connection.to);

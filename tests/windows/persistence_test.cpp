@@ -6,7 +6,6 @@
 #include <cstring>
 #include <functional>
 #include <limits>
-#include <random>
 
 #include "allocation_failure.h"
 #include "expected_frame.h"
@@ -18,13 +17,6 @@
 
 namespace molvane::testing {
 namespace {
-
-std::vector<BYTE> RandomImage(size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<BYTE> image(bytes);
-  for (BYTE& byte : image) byte = static_cast<BYTE>(random());
-  return image;
-}
 
 // An IStream over bytes of the test's own: reads hand over at most `chunk` bytes a
 // call, fail with `failure` once `failAt` bytes are read or written, and may claim

@@ -8,10 +8,10 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <random>
 #include <string>
 
 #include "com_test.h"
+#include "expected_frame.h"
 #include "grabber_graph.h"
 #include "graph_file.h"
 #include "module_class.h"
@@ -19,13 +19,6 @@
 
 namespace molvane::testing {
 namespace {
-
-std::vector<BYTE> RandomImage(size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<BYTE> image(bytes);
-  for (BYTE& byte : image) byte = static_cast<BYTE>(random());
-  return image;
-}
 
 // A new file name in the process's temporary folder, removed again at the end.
 class TemporaryFile {

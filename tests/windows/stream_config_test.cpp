@@ -3,7 +3,6 @@
 // refused types, and a format set before or during a connection, then run.
 #include <climits>
 #include <cstring>
-#include <random>
 
 #include "expected_frame.h"
 #include "fake_sink.h"
@@ -21,13 +20,6 @@ using OwnedType = std::unique_ptr<AM_MEDIA_TYPE, TypeDeleter>;
 
 const VIDEOINFOHEADER& HeaderOf(const AM_MEDIA_TYPE& type) {
   return *reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);
-}
-
-std::vector<BYTE> RandomImage(size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<BYTE> image(bytes);
-  for (BYTE& byte : image) byte = static_cast<BYTE>(random());
-  return image;
 }
 
 // A type as a client writes one: video, the RGB subtype of the depth, a
