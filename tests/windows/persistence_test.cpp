@@ -2,6 +2,7 @@
 // IPersistStream round trips through real streams, hostile records as a table
 // (each refused, nothing changed, nothing leaked), and every getter answering from
 // the streaming thread while a stop or a seek waits for it.
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -475,39 +476,46 @@ TEST_F(Persistence, TheStreamingThreadGetsAnswersWhileAStopOrASeekWaitsForIt) {
   ASSERT_EQ(control->SetDuration(1000.0), S_OK);
   const std::vector<BYTE> record = RecordOf(persist.Get());
 
-  volatile LONG answered = 0, wrongAnswers = 0;
+  volatile LONG answered = 0;
+  std::atomic<const char*> wrongAnswer{nullptr};  // the first call that answered wrongly
   const auto callEverything = [&] {
-    const auto expect = [&](bool right) {
-      if (!right) InterlockedIncrement(&wrongAnswers);
+    const auto expect = [&](bool right, const char* call) {
+      const char* none = nullptr;
+      if (!right) wrongAnswer.compare_exchange_strong(none, call);
     };
     AM_MEDIA_TYPE* type = nullptr;
-    expect(config->GetFormat(&type) == S_OK);
+    expect(config->GetFormat(&type) == S_OK, "GetFormat");
     DeleteMediaType(type);
     VIDEO_STREAM_CONFIG_CAPS caps = {};
-    expect(config->GetStreamCaps(1, &type, reinterpret_cast<BYTE*>(&caps)) == S_OK);
+    expect(config->GetStreamCaps(1, &type, reinterpret_cast<BYTE*>(&caps)) == S_OK, "GetStreamCaps");
     CMediaType rgb32(*type);
     DeleteMediaType(type);
     int count = 0, size = 0;
-    expect(config->GetNumberOfCapabilities(&count, &size) == S_OK);
-    expect(flags->GetMiscFlags() == AM_FILTER_MISC_FLAGS_IS_SOURCE);
+    expect(config->GetNumberOfCapabilities(&count, &size) == S_OK, "GetNumberOfCapabilities");
+    expect(flags->GetMiscFlags() == AM_FILTER_MISC_FLAGS_IS_SOURCE, "GetMiscFlags");
     ULARGE_INTEGER bytes = {};
-    expect(persist->GetSizeMax(&bytes) == S_OK && bytes.QuadPart == record.size());
-    expect(persist->IsDirty() == S_FALSE);
+    expect(persist->GetSizeMax(&bytes) == S_OK && bytes.QuadPart == record.size(), "GetSizeMax");
+    expect(persist->IsDirty() == S_FALSE, "IsDirty");
     ScriptedStream saved;
-    expect(persist->Save(&saved, FALSE) == S_OK && saved.bytes == record);
-    expect(config->SetFormat(&rgb32) == VFW_E_WRONG_STATE);
+    expect(persist->Save(&saved, FALSE) == S_OK && saved.bytes == record, "Save");
+    expect(config->SetFormat(&rgb32) == VFW_E_WRONG_STATE, "SetFormat");
     ScriptedStream loading(record);
-    expect(persist->Load(&loading) == VFW_E_WRONG_STATE);
+    expect(persist->Load(&loading) == VFW_E_WRONG_STATE, "Load");
   };
   CAMEvent wanted(TRUE), inCallback(TRUE), stateChangeStarted(TRUE);
   volatile LONG samples = 0;
   graph.recorder.VisitInstead([&](IMediaSample*) {
-    // From the third sample of a run on: the renderer has taken the second, so the
-    // graph's Run has reached every filter and calls none of them any more.
-    if (InterlockedIncrement(&samples) < 3 || !wanted.Check()) return;
+    // Once the graph's Run, which Wine completes on a thread of its own, has reached
+    // every filter (the renderer has taken a second sample, the filter runs): it then
+    // calls none of them any more.
+    FILTER_STATE state = State_Stopped;
+    if (InterlockedIncrement(&samples) < 3 || source->GetState(0, &state) != S_OK || state != State_Running ||
+        !wanted.Check()) {
+      return;
+    }
     wanted.Reset();
     inCallback.Set();
-    stateChangeStarted.Wait(kEventWaitMs);
+    stateChangeStarted.Wait(3 * kEventWaitMs);
     Sleep(200);  // the stop or seek has taken the state lock and waits for this thread
     callEverything();
     InterlockedIncrement(&answered);
@@ -517,13 +525,13 @@ TEST_F(Persistence, TheStreamingThreadGetsAnswersWhileAStopOrASeekWaitsForIt) {
   ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
   graph.RemoveClock();
 
-  Watchdog watchdog(4 * kEventWaitMs, "the streaming thread's calls during a stop and a seek");
+  Watchdog watchdog(8 * kEventWaitMs, "the streaming thread's calls during a stop and a seek");
   for (const bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stop" : "seek");
     InterlockedExchange(&samples, 0);
     ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
     wanted.Set();
-    ASSERT_TRUE(inCallback.Wait(kEventWaitMs));
+    ASSERT_TRUE(inCallback.Wait(3 * kEventWaitMs)) << "no third sample of a running graph";
     stateChangeStarted.Set();
     if (stop) {
       EXPECT_EQ(source->Stop(), S_OK);
@@ -538,7 +546,7 @@ TEST_F(Persistence, TheStreamingThreadGetsAnswersWhileAStopOrASeekWaitsForIt) {
     graph.Stop();
   }
   EXPECT_EQ(answered, 2);
-  EXPECT_EQ(wrongAnswers, 0);
+  EXPECT_EQ(wrongAnswer.load(), nullptr) << wrongAnswer.load();
 }
 
 }  // namespace
