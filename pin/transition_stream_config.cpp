@@ -128,7 +128,12 @@ ULONG STDMETHODCALLTYPE TransitionStreamConfig::Release() { return pin->Release(
 
 void TransitionStreamConfig::RecordConnectionType(const CMediaType& type) {
   CAutoLock locked(&connectionTypeLock);
-  connectionType.Set(type);  // without memory the copy has no block, and GetFormat builds the type instead
+  hasConnectionType = molvane::VideoInfoHeaderOf(type) && type.cbFormat <= sizeof connectionFormat;
+  if (!hasConnectionType) return;
+  connectionType = type;
+  connectionType.pUnk = nullptr;
+  std::memcpy(connectionFormat, type.pbFormat, type.cbFormat);
+  connectionType.pbFormat = connectionFormat;
 }
 
 HRESULT STDMETHODCALLTYPE TransitionStreamConfig::GetNumberOfCapabilities(int* count, int* size) {
@@ -165,7 +170,7 @@ HRESULT STDMETHODCALLTYPE TransitionStreamConfig::GetFormat(AM_MEDIA_TYPE** type
   bool connected = false;
   if (pin->IsConnected()) {
     CAutoLock locked(&connectionTypeLock);
-    if (molvane::VideoInfoHeaderOf(connectionType)) {
+    if (hasConnectionType) {
       if (FAILED(inForce.Set(connectionType))) return E_OUTOFMEMORY;
       connected = true;
     }
@@ -225,9 +230,8 @@ HRESULT TransitionStreamConfig::RemakeConnection(IPin* peer, const CMediaType& w
   graph->QueryInterface(IID_IFilterGraph2, reinterpret_cast<void**>(&graph2));
 
   Kept kept;
-  pin->VisitSettings(Keep, &kept);
-  HRESULT result = kept.complete ? S_OK : E_OUTOFMEMORY;
-  if (SUCCEEDED(result)) {
+  HRESULT result = S_OK;
+  {
     CAutoLock locked(lock);
     if (!pin->IsStopped()) {
       result = VFW_E_NOT_STOPPED;
@@ -236,6 +240,10 @@ HRESULT TransitionStreamConfig::RemakeConnection(IPin* peer, const CMediaType& w
       pin->ConnectedTo(&now);
       if (now != peer) result = VFW_E_ALREADY_CONNECTED;  // connected elsewhere meanwhile
       if (now) now->Release();
+    }
+    if (SUCCEEDED(result)) {
+      pin->VisitSettings(Keep, &kept);  // what a refused reconnection puts back
+      if (!kept.complete) result = E_OUTOFMEMORY;
     }
     if (SUCCEEDED(result)) {
       pin->SetFrameFormat(request.frame.width, request.frame.height, request.frame.bitCount);

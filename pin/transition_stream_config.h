@@ -39,7 +39,9 @@ class TransitionStreamConfig : public IAMStreamConfig {
   HRESULT STDMETHODCALLTYPE GetStreamCaps(int index, AM_MEDIA_TYPE** type, BYTE* caps) override;
 
   // The connection type as the pin stores it, kept here for GetFormat, which must
-  // not wait for the state lock.
+  // not wait for the state lock. Copied into a block of our own, so storing a
+  // connection allocates nothing more; a type whose block is larger than a VIDEOINFO
+  // is not kept, and GetFormat then builds the type of the format in force.
   void RecordConnectionType(const CMediaType& type);
 
  private:
@@ -49,6 +51,8 @@ class TransitionStreamConfig : public IAMStreamConfig {
 
   TransitionPin* const pin;  // owns this object
   CCritSec* const lock;
-  CCritSec connectionTypeLock;  // guards connectionType; held only to copy it
-  CMediaType connectionType;
+  CCritSec connectionTypeLock;  // guards the three below; held only to copy them
+  bool hasConnectionType = false;
+  AM_MEDIA_TYPE connectionType = {};  // its block is connectionFormat; no pUnk
+  BYTE connectionFormat[sizeof(VIDEOINFO)] = {};
 };

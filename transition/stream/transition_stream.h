@@ -76,8 +76,8 @@ class TransitionStream : public CSourceStream {
   // starts. VFW_E_WRONG_STATE, changing nothing, on the worker's own thread.
   HRESULT SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop);
 
-  // Every setting a saved filter holds, for IPersistStream (stream_settings.cpp).
-  // The settings of a new stream.
+  // The settings as one set, for a record saved and loaded whole (stream_settings.cpp).
+  // A new stream's settings:
   static molvane::TransitionSettings DefaultSettings();
   // The setters' rules over a whole set: S_OK, or E_INVALIDARG for a negative
   // duration, an interval outside its range or a format IsAllowedFrameFormat refuses.
