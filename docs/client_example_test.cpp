@@ -8,6 +8,7 @@
 
 #include "com_test.h"
 #include "directshow_support.h"
+#include "module_class.h"
 #include "molvane.h"
 #include "watchdog.h"
 
@@ -16,46 +17,10 @@ HRESULT PlayTransition(const BYTE* from, const BYTE* to, REFCLSID rendererClass)
 namespace molvane::testing {
 namespace {
 
-// The module's path as Wine sees the build tree (Z: is the Linux root).
-std::wstring ModulePath() {
-  std::wstring path = L"Z:";
-  for (const char* character = MOLVANE_MODULE_PATH; *character; ++character) {
-    path += *character == '/' ? L'\\' : static_cast<wchar_t>(*character);
-  }
-  return path;
-}
-
-// CLSID_Molvane answered from the module for as long as this lives.
-class InProcessRegistration {
- public:
-  InProcessRegistration() : module_(LoadLibraryW(ModulePath().c_str())) {
-    if (module_ == nullptr) return;
-    using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
-    auto getClassObject = reinterpret_cast<GetClassObject>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "DllGetClassObject")));
-    ComPtr<IClassFactory> factory;
-    if (getClassObject == nullptr || FAILED(getClassObject(CLSID_Molvane, IID_IClassFactory, &factory))) {
-      return;
-    }
-    result_ = CoRegisterClassObject(CLSID_Molvane, factory.Get(), CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
-                                    &cookie_);
-  }
-  ~InProcessRegistration() {
-    if (SUCCEEDED(result_)) CoRevokeClassObject(cookie_);
-    // The module stays loaded: the graph may release its last reference late.
-  }
-  HRESULT result() const { return result_; }
-
- private:
-  HMODULE module_;
-  HRESULT result_ = E_FAIL;
-  DWORD cookie_ = 0;
-};
-
 class ClientExample : public ComTest {};
 
 TEST_F(ClientExample, PlaysTheTransitionToCompletion) {
-  InProcessRegistration registration;
+  InProcessRegistration registration(WindowsPath(MOLVANE_MODULE_PATH));
   ASSERT_EQ(registration.result(), S_OK) << "cannot offer the class object of the module";
   const std::vector<BYTE> from(MOLVANE_FRAME_BYTES, 200), to(MOLVANE_FRAME_BYTES, 40);
   Watchdog watchdog(3 * kEventWaitMs, "the client example");  // two seconds of playing, in real time

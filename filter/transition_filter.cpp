@@ -71,6 +71,9 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
   *object = nullptr;
   if (iid == IID_ITransitionControl) return GetInterface(static_cast<ITransitionControl*>(this), object);
   if (iid == IID_ITransitionFormat) return GetInterface(static_cast<ITransitionFormat*>(this), object);
+  if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(&persistence), object);
+  if (iid == IID_IAMFilterMiscFlags)
+    return GetInterface(static_cast<IAMFilterMiscFlags*>(&miscFlags), object);
   if (iid == IID_IMediaPosition) {
     if (!positionObject) return E_NOINTERFACE;
     return positionObject->NonDelegatingQueryInterface(iid, object);

@@ -3,6 +3,8 @@
 // interface.
 #pragma once
 
+#include "filter_misc_flags.h"
+#include "filter_persistence.h"
 #include "molvane.h"
 #include "streams.h"
 #include "transition_stream.h"
@@ -48,6 +50,10 @@ class TransitionFilter : public CSource, public ITransitionControl, public ITran
 
  private:
   StillMediaPosition* positionObject;  // owned; null until created
+  // IPersistStream and IAMFilterMiscFlags, whose references count on the filter.
+  friend class FilterPersistence;  // refreshes the position object after a load
+  FilterPersistence persistence{this};
+  FilterMiscFlags miscFlags{GetOwner()};
 };
 
 // The factory template's creation function: a new filter with no reference

@@ -7,7 +7,9 @@
  * (regsvr32 Molvane.ax), or through the module's DllGetClassObject, and query
  * it for IID_ITransitionControl, and for IID_ITransitionFormat to choose
  * another frame format or the finer settings. The filter also answers
- * IBaseFilter, IMediaFilter, IPersist, IAMovieSetup and IMediaPosition.
+ * IBaseFilter, IMediaFilter, IPersist, IAMovieSetup and IMediaPosition, and the
+ * interfaces generic clients use: IPersistStream and IAMFilterMiscFlags on the
+ * filter, IAMStreamConfig on its output pin (see "Generic interfaces" below).
  *
  * Frames and images. Unless ITransitionFormat sets another format, every
  * frame, and each image passed to SetImages, is MOLVANE_FRAME_BYTES (230400)
@@ -66,6 +68,80 @@ DEFINE_GUID(IID_ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f,
 /* The bytes of one row of a frame, padding included, and of a whole frame. */
 #define MOLVANE_FRAME_STRIDE(width, bitCount) ((((width) * (bitCount) + 31) / 32) * 4)
 #define MOLVANE_FRAME_SIZE(width, height, bitCount) (MOLVANE_FRAME_STRIDE(width, bitCount) * (height))
+
+/*
+ * Generic interfaces: the platform's own, declared in its headers (strmif.h,
+ * objidl.h), through which graph editors and generic clients reach the filter.
+ *
+ * IAMFilterMiscFlags (filter): GetMiscFlags answers AM_FILTER_MISC_FLAGS_IS_SOURCE.
+ * The filter has no IAMPushSource: it is not a live source (it seeks, and runs
+ * faster than real time without a clock).
+ *
+ * IAMStreamConfig (output pin): the same frame format and interval as
+ * ITransitionFormat; a value set through either is read back through the other.
+ *   GetNumberOfCapabilities: 2, each a VIDEO_STREAM_CONFIG_CAPS.
+ *   GetStreamCaps(index): index 0 RGB24, 1 RGB32, each a media type at the size and
+ *     interval in force (the caller frees it, with DeleteMediaType), and caps of
+ *     FORMAT_VideoInfo: output sizes 1 x 1 to 8192 x 8192 by steps of 1, frame
+ *     intervals 10000 to 100000000 (100 ns units), bits per second from a 1 x 1 frame
+ *     every 10 s to the largest every 1 ms (held at the largest LONG); InputSize is
+ *     the size in force, which is never cropped or scaled. S_FALSE for an index past
+ *     1, E_INVALIDARG below 0, E_POINTER for a null pointer (nothing written).
+ *   GetFormat: the type in force, a new allocation the caller frees: the type the pin
+ *     offers, or while connected the connection's type, both with AvgTimePerFrame the
+ *     interval in force. E_POINTER, E_OUTOFMEMORY.
+ *   SetFormat(type): MEDIATYPE_Video, MEDIASUBTYPE_RGB24 or MEDIASUBTYPE_RGB32,
+ *     FORMAT_VideoInfo with at least a VIDEOINFOHEADER, BI_RGB, biBitCount that of
+ *     the subtype, biWidth and a positive biHeight of 1 to 8192, AvgTimePerFrame 0
+ *     (the interval stays) or 10000 to 100000000; anything else is
+ *     VFW_E_INVALIDMEDIATYPE. The size and depth are set as SetFrameFormat sets them,
+ *     dropping the images, unless they are those in force (then the images stay);
+ *     the interval as SetFrameIntervalTime sets it. A null type keeps the format in
+ *     force: S_OK. Allowed only while the filter is stopped (VFW_E_NOT_STOPPED; from
+ *     the streaming thread VFW_E_WRONG_STATE). While the pin is connected a new size
+ *     or depth is offered to the connected pin (QueryAccept): refused, the call
+ *     answers VFW_E_ALREADY_CONNECTED; accepted, the graph remakes the connection in
+ *     the new type (IFilterGraph2::ReconnectEx), which needs the filter in a graph
+ *     (VFW_E_NOT_IN_GRAPH); if the peer then refuses the new connection, the old
+ *     format, interval, images and connection come back and the graph's error is
+ *     returned. A refused call changes nothing.
+ *
+ * IPersistStream (filter): Save writes every setting and both images as one record,
+ * little-endian whatever the processor; Load reads such a record back whole.
+ *     offset  bytes  field
+ *       0     4      magic, the bytes 'M' 'V' 'T' 'R'
+ *       4     4      version: 1
+ *       8     4      transition kind (signed)
+ *      12     8      duration, 100 ns units (signed, at least 0)
+ *      20     8      frame interval, 100 ns units (10000 to 100000000)
+ *      28     4      frame width  (1 to 8192)
+ *      32     4      frame height (1 to 8192)
+ *      36     4      bit count (24 or 32)
+ *      40     4      smooth blend: 0 or 1
+ *      44     4      bytes of the first image: 0 (none given) or the format's frame bytes
+ *      48     4      bytes of the second image, likewise
+ *      52            the first image's bytes, then the second's
+ * The magic and the version never move; a later version adds its fields after the
+ * smooth flag and reads version 1 records, giving a field version 1 lacks the value
+ * that composes as version 1 did.
+ *   GetSizeMax: the exact size of the record Save would write now.
+ *   IsDirty: S_OK when that record differs from the one last saved (with clearDirty
+ *     TRUE) or loaded, or for a filter never saved nor loaded from a new filter's;
+ *     S_FALSE otherwise.
+ *   Save(stream, clearDirty): S_OK; E_POINTER; E_OUTOFMEMORY (the record is copied
+ *     first); STG_E_MEDIUMFULL when the stream takes fewer bytes; the stream's error.
+ *   Load(stream): checks the whole record before changing anything: a record that
+ *     ends early VFW_E_FILE_TOO_SHORT, another magic VFW_E_INVALID_FILE_FORMAT,
+ *     another version VFW_E_INVALID_FILE_VERSION, a value its setter refuses or an
+ *     image size other than 0 or one frame of the record's format E_INVALIDARG; the
+ *     stream's own error as it came; E_OUTOFMEMORY. Allowed only while the filter is
+ *     stopped (VFW_E_NOT_STOPPED) and its pin unconnected (VFW_E_ALREADY_CONNECTED);
+ *     VFW_E_WRONG_STATE from the streaming thread. A refused Load leaves every setting
+ *     and image as it was; an accepted one reads the stream to the record's end.
+ * The getters (GetMiscFlags, GetNumberOfCapabilities, GetStreamCaps, GetFormat,
+ * GetSizeMax, IsDirty) and Save may be called from any thread, the streaming thread
+ * (a Sample Grabber's callback) included, and never wait for a stop or a seek.
+ */
 
 #if defined(__cplusplus) && !defined(CINTERFACE)
 

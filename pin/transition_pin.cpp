@@ -8,6 +8,7 @@ HRESULT STDMETHODCALLTYPE TransitionPin::NonDelegatingQueryInterface(REFIID iid,
   if (!object) return E_POINTER;
   *object = nullptr;
   if (iid == IID_IMediaSeeking) return GetInterface(static_cast<IMediaSeeking*>(&seeking), object);
+  if (iid == IID_IAMStreamConfig) return GetInterface(static_cast<IAMStreamConfig*>(&streamConfig), object);
   return TransitionStream::NonDelegatingQueryInterface(iid, object);
 }
 
@@ -16,17 +17,7 @@ HRESULT TransitionPin::GetMediaType(int position, CMediaType* type) {
   if (position < 0) return E_INVALIDARG;
   if (position > 0) return VFW_S_NO_MORE_ITEMS;
 
-  auto* format = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(sizeof(VIDEOINFO)));
-  if (!format) return E_OUTOFMEMORY;
-  molvane::FillOfferedVideoInfo(format, Format(), ReadState().defaultFrameInterval);
-
-  type->SetType(&MEDIATYPE_Video);
-  type->SetFormatType(&FORMAT_VideoInfo);
-  type->SetTemporalCompression(FALSE);
-  const GUID subtype = GetBitmapSubtype(&format->bmiHeader);
-  type->SetSubtype(&subtype);
-  type->SetSampleSize(format->bmiHeader.biSizeImage);
-  return S_OK;
+  return molvane::FillOfferedType(type, Format(), ReadState().defaultFrameInterval);
 }
 
 HRESULT TransitionPin::CheckMediaType(const CMediaType* type) {
@@ -42,6 +33,7 @@ HRESULT TransitionPin::SetMediaType(const CMediaType* type) {
   // (A block that could not be copied has already failed the store.)
   const VIDEOINFOHEADER* format = molvane::VideoInfoHeaderOf(m_mt);
   if (!format || format->bmiHeader.biBitCount != Format().bitCount) return E_INVALIDARG;
+  streamConfig.RecordConnectionType(m_mt);
   return S_OK;
 }
 

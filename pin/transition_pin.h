@@ -5,6 +5,7 @@
 
 #include "transition_seeking.h"
 #include "transition_stream.h"
+#include "transition_stream_config.h"
 
 class StillMediaPosition;
 
@@ -12,7 +13,7 @@ class TransitionPin : public TransitionStream {
  public:
   using TransitionStream::TransitionStream;
 
-  // IMediaSeeking besides the base pin's interfaces.
+  // IMediaSeeking and IAMStreamConfig besides the base pin's interfaces.
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
   // The position object a seek through IMediaSeeking refreshes; null detaches it.
   void AttachPositionObject(StillMediaPosition* position) { seeking.AttachPositionObject(position); }
@@ -24,4 +25,5 @@ class TransitionPin : public TransitionStream {
 
  private:
   TransitionSeeking seeking{this, m_pLock};
+  TransitionStreamConfig streamConfig{this, m_pLock};  // IAMStreamConfig
 };

@@ -24,6 +24,19 @@ void FillOfferedVideoInfo(VIDEOINFO* format, const FrameFormat& frame, REFERENCE
   header.biSizeImage = static_cast<DWORD>(frame.frameBytes);
 }
 
+HRESULT FillOfferedType(CMediaType* type, const FrameFormat& frame, REFERENCE_TIME averageTimePerFrame) {
+  auto* format = reinterpret_cast<VIDEOINFO*>(type->AllocFormatBuffer(sizeof(VIDEOINFO)));
+  if (!format) return E_OUTOFMEMORY;
+  FillOfferedVideoInfo(format, frame, averageTimePerFrame);
+  type->SetType(&MEDIATYPE_Video);
+  type->SetFormatType(&FORMAT_VideoInfo);
+  type->SetTemporalCompression(FALSE);
+  const GUID subtype = GetBitmapSubtype(&format->bmiHeader);
+  type->SetSubtype(&subtype);
+  type->SetSampleSize(format->bmiHeader.biSizeImage);
+  return S_OK;
+}
+
 const VIDEOINFOHEADER* VideoInfoHeaderOf(const AM_MEDIA_TYPE& type) {
   if (!type.pbFormat || type.cbFormat < sizeof(VIDEOINFOHEADER)) return nullptr;
   return reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat);

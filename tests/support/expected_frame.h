@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "molvane.h"
@@ -18,6 +19,14 @@ constexpr int kDefaultFrameWidth = 320;
 constexpr int kDefaultFrameHeight = 240;
 constexpr int kDefaultFrameStride = kDefaultFrameWidth * 3;
 constexpr long kDefaultFrameBytes = static_cast<long>(kDefaultFrameStride) * kDefaultFrameHeight;
+
+// An image of pseudo-random bytes, the same for a seed on every run and architecture.
+inline std::vector<std::uint8_t> RandomImage(std::size_t bytes, unsigned seed) {
+  std::mt19937 random(seed);
+  std::vector<std::uint8_t> image(bytes);
+  for (std::uint8_t& byte : image) byte = static_cast<std::uint8_t>(random());
+  return image;
+}
 
 // One byte of a cross-dissolve in whole percents: each term truncated on its own.
 inline std::uint8_t DissolveByte(int from, int to, int percent) {

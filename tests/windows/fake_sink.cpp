@@ -20,10 +20,13 @@ HRESULT STDMETHODCALLTYPE FakeInputPin::NonDelegatingQueryInterface(REFIID iid, 
 }
 
 HRESULT STDMETHODCALLTYPE FakeInputPin::ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) {
+  LONG width = 0;
   if (type && type->cbFormat >= sizeof(VIDEOINFOHEADER) && type->pbFormat) {
     CAutoLock lock(&recordLock_);
-    offeredWidths_.push_back(reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader.biWidth);
+    width = reinterpret_cast<const VIDEOINFOHEADER*>(type->pbFormat)->bmiHeader.biWidth;
+    offeredWidths_.push_back(width);
   }
+  if (settings_.onlyWidth != 0 && width != settings_.onlyWidth) return VFW_E_TYPE_NOT_ACCEPTED;
   return CBasePin::ReceiveConnection(connector, type);
 }
 

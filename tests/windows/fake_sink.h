@@ -17,6 +17,9 @@ struct FakeSinkSettings {
   bool acceptTypes = true;
   bool holdSamples = false;
   ALLOCATOR_PROPERTIES requirements = {3, 0, 0, 0};  // cbAlign 0: the sender must raise it to 1
+  // Non-zero: ReceiveConnection takes only video of this width, while QueryAccept
+  // still takes every type, as a peer whose allocator cannot hold a larger frame.
+  LONG onlyWidth = 0;
 };
 
 class FakeSinkFilter;

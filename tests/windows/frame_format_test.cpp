@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ostream>
-#include <random>
 #include <set>
 
 #include "expected_frame.h"
@@ -20,13 +19,6 @@ struct Format {
   WORD bitCount;
   LONG stride, frameBytes;  // as GetFrameFormat reports them
 };
-
-std::vector<BYTE> RandomImage(size_t bytes, unsigned seed) {
-  std::mt19937 random(seed);
-  std::vector<BYTE> image(bytes);
-  for (BYTE& byte : image) byte = static_cast<BYTE>(random());
-  return image;
-}
 
 class FrameFormats : public StreamTest {
  protected:

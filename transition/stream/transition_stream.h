@@ -9,6 +9,7 @@
 #include "compose.h"
 #include "frame_format.h"
 #include "reference_time.h"
+#include "settings_record.h"
 #include "slice_pool.h"
 #include "streams.h"
 
@@ -75,6 +76,25 @@ class TransitionStream : public CSourceStream {
   // fields are written and, as every stopped change, replaced when the next run
   // starts. VFW_E_WRONG_STATE, changing nothing, on the worker's own thread.
   HRESULT SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop);
+
+  // The settings as one set, for a record saved and loaded whole (stream_settings.cpp).
+  // A new stream's settings:
+  static molvane::TransitionSettings DefaultSettings();
+  // The setters' rules over a whole set: S_OK, or E_INVALIDARG for a negative
+  // duration, an interval outside its range or a format IsAllowedFrameFormat refuses.
+  static HRESULT CheckSettings(const molvane::TransitionSettings& settings);
+  // Hands the settings in force and both images (null: absent, else the format's
+  // frameBytes) to `visit`, all of one moment: nothing is replaced or freed before
+  // it returns, and the next frame waits for it. `visit` must not call the setters.
+  using SettingsVisitor = void (*)(void* context, const molvane::TransitionSettings& settings,
+                                   const BYTE* from, const BYTE* to);
+  void VisitSettings(SettingsVisitor visit, void* context);
+  // Replaces every setting and both images at once, taking the images: each null
+  // (absent) or a std::malloc block of the new format's frameBytes. The settings
+  // have passed CheckSettings; the caller holds the filter's state lock and has made
+  // sure the filter is stopped and the pin unconnected, or, when connected, that the
+  // connection is about to be remade in the new format.
+  void ReplaceSettings(const molvane::TransitionSettings& settings, BYTE* from, BYTE* to);
 
   // Every per-frame field at one moment, for inspection.
   struct State {
