@@ -21,33 +21,16 @@ long LargestJpegFrame(const FrameFormat& format) {
   return static_cast<long>(2 * 3 * std::size_t(format.width) * format.height + kJpegHeaderRoom);
 }
 
-ULONGLONG WholeFrameEstimate(IWICImagingFactory*, const FrameFormat& format, int, const std::vector<Frame>&) {
-  return format.FrameBytes();
-}
-
 HRESULT EncodeJpeg(IWICImagingFactory* factory, const std::uint8_t* frame, const FrameFormat& format,
                    int quality, std::vector<std::uint8_t>* bytes) {
   return EncodePictureBytes(factory, GUID_ContainerFormatJpeg, BitmapFromFrame(frame, format), quality,
                             bytes);
 }
 
-// The largest of the pictures encoded, with a quarter more for the mixed frames between them.
-ULONGLONG JpegEstimate(IWICImagingFactory* factory, const FrameFormat& format, int quality,
-                       const std::vector<Frame>& pictures) {
-  ULONGLONG largest = 0;
-  for (const Frame& picture : pictures) {
-    std::vector<std::uint8_t> bytes;
-    if (FAILED(EncodeJpeg(factory, picture.data(), format, quality, &bytes))) return LargestJpegFrame(format);
-    largest = bytes.size() > largest ? bytes.size() : largest;
-  }
-  return largest + largest / 4;
-}
-
 const VideoCodec kCodecs[] = {
     // Encoded from RGB24 frames whatever the filter's format.
-    {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame,
-     JpegEstimate, EncodeJpeg},
-    {"uncompressed", "uncompressed", nullptr, BI_RGB, 0, true, WholeFrame, WholeFrameEstimate, nullptr},
+    {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame, EncodeJpeg},
+    {"uncompressed", "uncompressed", nullptr, BI_RGB, 0, true, WholeFrame, nullptr},
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "filter_settings.h"
 #include "frame_timing.h"
 #include "kinds.h"
+#include "picture_check.h"
 #include "picture_decoder.h"
 #include "text.h"
 
@@ -32,7 +33,12 @@ HRESULT RenderTransition(IWICImagingFactory* factory, RenderSession* session, co
   run.source = session->Filter();
   run.outputs = OutputsFor(request, session->Format());
   run.frames = ExpectedFrameCount(request.startSeconds, request.stopSeconds, request.filter.spacing);
-  run.pictures = &pictures;
+  // Every frame of a transition may differ from both pictures: none is known but its least.
+  if (!run.outputs.outPath.empty() &&
+      FAILED(result = UniformFrameBytes(factory, run.outputs, &run.contents.leastFrameBytes))) {
+    *error = "cannot encode a frame for the video: " + DescribeResult(result);
+    return result;
+  }
   run.start = request.hasRange ? SecondsToUnits(request.startSeconds) : -1;
   run.stop = SecondsToUnits(request.stopSeconds);
   run.printGraph = request.printGraph;
