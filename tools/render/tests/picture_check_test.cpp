@@ -118,9 +118,10 @@ TEST_F(PictureCheck, AShowHoldsAtMostTwoPicturesAtOnce) {
   EXPECT_EQ(error, "picture '" + Utf8(paths_[0]) + "' does not exist");
 }
 
-// 200 pictures at 1280 x 720 with the default timing: 10000 frames of holds at 46 KB a
-// frame and 4975 of transitions, about 0.5 GB at least; a show whose holds alone pass 2 GiB;
-// frames of a fixed size, exactly.
+// 200 pictures at 1280 x 720 with the default timing: 10000 frames of holds, 199 pictures
+// at 40 KB a frame and one noisy one at 200 KB, and 4975 frames of transitions: about 0.45 GB
+// at least (the largest picture's frame for every frame, with a quarter more, made it 3.5 GiB);
+// a show whose holds alone pass 2 GiB; frames of a fixed size, exactly.
 TEST(VideoSizeCheck, OnlyAVideoCertainToPassTheLimitIsRefused) {
   OutputRequest jpeg, uncompressed, none;
   jpeg.outPath = uncompressed.outPath = L"show.avi";
@@ -134,7 +135,11 @@ TEST(VideoSizeCheck, OnlyAVideoCertainToPassTheLimitIsRefused) {
     ULONGLONG limit;
     std::string message;  // empty: it fits
   } cases[] = {
-      {"long show of small frames", jpeg, {14975, 10000, 10000ULL * 46000, 9000}, kLargestAviBytes, ""},
+      {"long show of small frames",
+       jpeg,
+       {14975, 10000, 50ULL * (199 * 40000 + 200000), 9000},
+       kLargestAviBytes,
+       ""},
       {"holds past the limit",
        jpeg,
        {62000, 60000, 60000ULL * 40000, 9000},
