@@ -229,6 +229,8 @@ HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, con
       FAILED(result = ApplyDuration(control, "--duration", request.durationSeconds, error)))
     return result;
 
+  // Declared before the run the show source's thread reads, so that it is destroyed after it.
+  HeldPictures pictures(factory, request.pictures, request.fit, session->Format());
   ShowRun run;
   ComPtr<FrameTap> segmentTap;
   RenderGraph segmentGraph;
@@ -251,7 +253,6 @@ HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, con
   run.control = control;
   run.request = &request;
   run.plan = &plan;
-  HeldPictures pictures(factory, request.pictures, request.fit, session->Format());
   run.pictures = &pictures;
   run.segmentGraph = &segmentGraph;
   run.segmentTap = segmentTap.Get();
