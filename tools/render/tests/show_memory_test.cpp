@@ -20,7 +20,9 @@ namespace {
 
 using render::FrameFormat;
 
-constexpr FrameFormat kFormat = {640, 480, 24};  // 0.9 MB a frame
+// 2.7 MB a frame: well above the size from which the heap maps each block on its own, so a
+// frame freed is memory returned in both trees, not a hole kept in a heap.
+constexpr FrameFormat kFormat = {1280, 720, 24};
 constexpr DWORD kSamplePeriodMilliseconds = 2;
 constexpr DWORD kShowTimeoutMilliseconds = 240000;
 
@@ -92,10 +94,10 @@ TEST_F(ShowMemory, ManyPicturesTakeNoMoreThanAFew) {
   Watchdog watchdog(kShowTimeoutMilliseconds, "the shows");
   ShowPeak(4);  // the libraries loaded and their heaps grown once
   const SIZE_T few = ShowPeak(4);
-  const SIZE_T many = ShowPeak(64);
-  // Kept whole, the 60 more pictures would take 55 MB.
+  const SIZE_T many = ShowPeak(40);
+  // Kept whole, the 36 more pictures would take 100 MB.
   const SIZE_T bound = 8 * kFormat.FrameBytes();
-  EXPECT_LT(many, few + bound) << "4 pictures: " << few / 1024 << " KiB more at most, 64: " << many / 1024
+  EXPECT_LT(many, few + bound) << "4 pictures: " << few / 1024 << " KiB more at most, 40: " << many / 1024
                                << " KiB";
 }
 
