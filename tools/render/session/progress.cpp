@@ -8,8 +8,10 @@
 
 namespace molvane::render {
 namespace {
-constexpr int kBarWidth = 40;
-}
+// Narrow enough for the longest line to fit in 80 columns, where a wrapped line would
+// start a new one at every redraw.
+constexpr int kBarWidth = 20;
+}  // namespace
 
 std::string ClockTime(double seconds) {
   const long long whole = seconds > 0 ? static_cast<long long>(std::llround(seconds)) : 0;
@@ -29,7 +31,7 @@ std::string ProgressLine(int done, int total, const std::string& unit, double el
                      std::to_string(done) + "/" + std::to_string(total) + " " + unit + ", " +
                      ClockTime(elapsedSeconds) + " elapsed";
   if (shown > 0 && shown < total)
-    line += ", about " + ClockTime(elapsedSeconds * (total - shown) / shown) + " left";
+    line += ", " + ClockTime(elapsedSeconds * (total - shown) / shown) + " left";
   return line;
 }
 

@@ -10,7 +10,7 @@ namespace molvane::render {
 constexpr const char* kFramesUnit = "frames";
 constexpr const char* kCheckingUnit = "pictures checked";
 
-// "[####....] 12/200 frames, 0:03 elapsed, about 0:47 left" (nothing left once all is done,
+// "[####....] 12/200 frames, 0:03 elapsed, 0:47 left" (nothing left once all is done,
 // no estimate before the first is).
 std::string ProgressLine(int done, int total, const std::string& unit, double elapsedSeconds);
 // "0:07", "12:34", "1:02:03".
