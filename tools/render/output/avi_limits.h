@@ -1,8 +1,12 @@
-// How large an .avi may grow: the system's AVI Mux writes one RIFF chunk, and readers
-// take its sizes as signed 32-bit numbers.
+// How large an .avi may grow. The platform documents its AVI Mux as writing AVI 2.0
+// (OpenDML) files, which add RIFF chunks as they grow, and answering IConfigAviMux about
+// its index; a mux that does not answer it (Wine's) writes one RIFF chunk, whose sizes
+// readers take as signed 32-bit numbers.
 #pragma once
 
 #include <windows.h>
+
+#include "file_stream.h"
 
 namespace molvane::render {
 
@@ -15,5 +19,13 @@ constexpr ULONGLONG kAviBytesPerFrame = 8 + 16;
 constexpr ULONGLONG ProjectedAviBytes(int frames, ULONGLONG frameBytes) {
   return kAviHeaderBytes + ULONGLONG(frames) * (frameBytes + kAviBytesPerFrame);
 }
+
+// Whether the system's AVI Mux writes AVI 2.0 files: it answers IConfigAviMux's
+// GetOutputCompatibilityIndex.
+bool AviMuxWritesOpenDml();
+
+// The most bytes the system's AVI Mux's file may take: kLargestAviBytes for one RIFF
+// chunk, kNoSizeLimit for an AVI 2.0 file.
+ULONGLONG LargestAviBytesOfMux();
 
 }  // namespace molvane::render

@@ -23,10 +23,6 @@ long LargestJpegFrame(const FrameFormat& format) {
   return static_cast<long>(3 * std::size_t(format.width) * format.height + kJpegHeaderRoom);
 }
 
-ULONGLONG WholeFrameEstimate(IWICImagingFactory*, const FrameFormat& format, int, const std::vector<Frame>&) {
-  return format.FrameBytes();
-}
-
 // Our own encoder: the system's takes no quality under Wine. The frame's bottom row comes
 // first, so the picture's top row is its last.
 void EncodeFrameJpeg(const std::uint8_t* frame, const FrameFormat& format, int quality,
@@ -43,23 +39,10 @@ HRESULT EncodeMotionJpeg(IWICImagingFactory*, const std::uint8_t* frame, const F
   return S_OK;
 }
 
-// The largest of the pictures encoded, with a quarter more for the mixed frames between them.
-ULONGLONG JpegEstimate(IWICImagingFactory*, const FrameFormat& format, int quality,
-                       const std::vector<Frame>& pictures) {
-  ULONGLONG largest = 0;
-  std::vector<std::uint8_t> bytes;
-  for (const Frame& picture : pictures) {
-    EncodeFrameJpeg(picture.data(), format, quality, &bytes);
-    largest = bytes.size() > largest ? bytes.size() : largest;
-  }
-  return largest + largest / 4;
-}
-
 const VideoCodec kCodecs[] = {
     // Encoded as 24-bit colour whatever the filter's format.
-    {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame,
-     JpegEstimate, EncodeMotionJpeg},
-    {"uncompressed", "uncompressed", nullptr, BI_RGB, 0, true, WholeFrame, WholeFrameEstimate, nullptr},
+    {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame, EncodeMotionJpeg},
+    {"uncompressed", "uncompressed", nullptr, BI_RGB, 0, true, WholeFrame, nullptr},
 };
 
 }  // namespace

@@ -16,9 +16,6 @@ namespace molvane::render {
 
 // The most bytes one frame of the format takes in the stream.
 using LargestFrame = long(const FrameFormat& format);
-// One frame's bytes in the .avi, estimated from the pictures before the run.
-using FrameBytesEstimate = ULONGLONG(IWICImagingFactory* factory, const FrameFormat& format, int quality,
-                                     const std::vector<Frame>& pictures);
 // A frame into the bytes of the stream (quality: 1 to 100).
 using FrameEncoder = HRESULT(IWICImagingFactory* factory, const std::uint8_t* frame,
                              const FrameFormat& format, int quality, std::vector<std::uint8_t>* bytes);
@@ -33,7 +30,6 @@ struct VideoCodec {
   int bitCount;
   bool fixedSize;  // every sample a whole frame, FrameBytes() of the format
   LargestFrame* largestFrame;
-  FrameBytesEstimate* frameBytesEstimate;
   FrameEncoder* encode;  // null: the frame passes as it is
 };
 

@@ -129,7 +129,7 @@ HRESULT RenderOutputs::Open(std::string* error) {
   }
   if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
-    result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, kLargestAviBytes);
+    result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, LargestAviBytesOfMux());
     if (FAILED(result)) {
       *error = CannotWrite(options_.outPath, result);
       return result;

@@ -7,13 +7,18 @@
 
 namespace molvane::render {
 
-bool FitsInAvi(IWICImagingFactory* factory, const OutputRequest& options, const std::vector<Frame>& pictures,
-               int frames, std::string* error) {
+ULONGLONG CertainAviBytes(const VideoContents& contents) {
+  const int otherFrames = contents.frames - contents.pictureFrames;
+  return ProjectedAviBytes(otherFrames, contents.leastFrameBytes) + contents.pictureFrameBytes +
+         ULONGLONG(contents.pictureFrames) * kAviBytesPerFrame;
+}
+
+bool FitsInAvi(const OutputRequest& options, const VideoContents& contents, ULONGLONG largestBytes,
+               std::string* error) {
   if (options.outPath.empty()) return true;
-  const ULONGLONG frameBytes =
-      options.codec->frameBytesEstimate(factory, options.format, options.quality, pictures);
-  const ULONGLONG projected = ProjectedAviBytes(frames, frameBytes);
-  if (projected <= kLargestAviBytes) return true;
+  const ULONGLONG projected = CertainAviBytes(contents);
+  if (projected <= largestBytes) return true;
+  const int frames = contents.frames;
   char gibibytes[32];
   std::snprintf(gibibytes, sizeof gibibytes, "%.1f", double(projected) / (1ULL << 30));
   std::vector<std::string> remedies = {"shorten --duration",
@@ -25,7 +30,9 @@ bool FitsInAvi(IWICImagingFactory* factory, const OutputRequest& options, const 
   for (std::size_t index = 0; index < remedies.size(); ++index) {
     remedy += (index == 0 ? "" : index + 1 == remedies.size() ? " or " : ", ") + remedies[index];
   }
-  *error = "the video would be about " + std::string(gibibytes) + " GiB (" + std::to_string(frames) +
+  // Frames of a fixed size are counted exactly; encoded ones at what they cannot be below.
+  *error = "the video would be " + std::string(options.codec->fixedSize ? "about " : "at least ") +
+           std::string(gibibytes) + " GiB (" + std::to_string(frames) +
            " frames), more than the 2 GiB an AVI file holds: " + remedy;
   return false;
 }

@@ -16,10 +16,24 @@
 
 namespace molvane::render {
 
-// False with one line when the .avi of this many frames of these pictures would pass
-// the AVI limit.
-bool FitsInAvi(IWICImagingFactory* factory, const OutputRequest& options, const std::vector<Frame>& pictures,
-               int frames, std::string* error);
+// What a video will hold, as far as it is known before the run: the frames that are a
+// picture exactly (a slideshow's holds, most of a show) by their real encoded bytes, and
+// every other frame (a transition's) at the fewest bytes a frame takes.
+struct VideoContents {
+  int frames = 0;                   // every frame
+  int pictureFrames = 0;            // of them, those that are a picture exactly
+  ULONGLONG pictureFrameBytes = 0;  // their bytes in the video's coding, all together
+  ULONGLONG leastFrameBytes = 0;    // the fewest bytes any other frame takes
+};
+
+// The bytes the .avi is certain to take at least.
+ULONGLONG CertainAviBytes(const VideoContents& contents);
+
+// False with one line when the .avi is certain to pass largestBytes (kLargestAviBytes, or
+// kNoSizeLimit where the mux writes AVI 2.0 files). What is not certain is left to the
+// run, whose write past the limit fails it cleanly.
+bool FitsInAvi(const OutputRequest& options, const VideoContents& contents, ULONGLONG largestBytes,
+               std::string* error);
 
 // "cannot write 'PATH': REASON".
 std::string WriteFailure(const std::wstring& path, HRESULT result);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "avi_limits.h"
 #include "filter_loader.h"
 #include "graph_report.h"
 #include "pixel_formats.h"
@@ -36,9 +37,9 @@ HRESULT RenderSession::Open(const FilterRequest& request, std::string* error) {
 
 HRESULT RenderSession::Run(const RunRequest& request, std::string* error) {
   interrupted_ = false;
-  const std::vector<Frame> none;
-  const std::vector<Frame>& pictures = request.pictures != nullptr ? *request.pictures : none;
-  if (!FitsInAvi(factory_, request.outputs, pictures, request.frames, error)) return E_INVALIDARG;
+  VideoContents contents = request.contents;
+  contents.frames = request.frames;
+  if (!FitsInAvi(request.outputs, contents, LargestAviBytesOfMux(), error)) return E_INVALIDARG;
   if (request.releasedAfterEstimate != nullptr) std::vector<Frame>().swap(*request.releasedAfterEstimate);
   outputs_ = std::make_unique<RenderOutputs>(factory_, request.outputs, request.frames, request.sheetCells);
   HRESULT result = outputs_->Open(error);

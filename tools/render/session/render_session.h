@@ -22,20 +22,21 @@
 #include "molvane.h"
 #include "output_request.h"
 #include "outputs.h"
+#include "run_checks.h"
 
 namespace molvane::render {
 
 struct RunRequest {
-  IBaseFilter* source = nullptr;                 // the filter, or a source it feeds
-  const wchar_t* sourceName = L"Molvane";        // the source's name in the graph
-  OutputRequest outputs;                         // for frames of the session's format
-  int frames = 0;                                // how many frames the run will deliver
-  int sheetCells = kSheetMaximumCells;           // the most of them the contact sheet shows
-  const std::vector<Frame>* pictures = nullptr;  // the video's size is estimated from them
-  // Pictures the filter holds copies of: emptied once the estimate has used them, since
+  IBaseFilter* source = nullptr;           // the filter, or a source it feeds
+  const wchar_t* sourceName = L"Molvane";  // the source's name in the graph
+  OutputRequest outputs;                   // for frames of the session's format
+  int frames = 0;                          // how many frames the run will deliver
+  int sheetCells = kSheetMaximumCells;     // the most of them the contact sheet shows
+  VideoContents contents;                  // what the video is known to hold (its frames: frames)
+  REFERENCE_TIME start = -1;               // a range of the source's media time; none when < 0
+  // Pictures the filter holds copies of: emptied once the estimate is made, since
   // they would only take room the AVI Mux needs. Null: none.
   std::vector<Frame>* releasedAfterEstimate = nullptr;
-  REFERENCE_TIME start = -1;  // a range of the source's media time; none when < 0
   REFERENCE_TIME stop = 0;
   bool printGraph = false;               // --graph
   IFilterGraph* feedingGraph = nullptr;  // printed first with --graph: the graph feeding the source

@@ -8,9 +8,11 @@
 #include "address_space.h"
 #include "filter_settings.h"
 #include "frame_tap.h"
+#include "held_pictures.h"
 #include "kinds.h"
-#include "picture_decoder.h"
+#include "picture_check.h"
 #include "pixel_formats.h"
+#include "progress.h"
 #include "render_graph.h"
 #include "show_plan.h"
 #include "show_source.h"
@@ -29,7 +31,7 @@ struct ShowRun {
   ITransitionControl* control = nullptr;
   const RenderRequest* request = nullptr;
   const ShowPlan* plan = nullptr;
-  const std::vector<Frame>* pictures = nullptr;
+  HeldPictures* pictures = nullptr;
   RenderGraph* segmentGraph = nullptr;
   FrameTap* segmentTap = nullptr;
   ShowSource* source = nullptr;  // not held: the output graph holds it
@@ -65,9 +67,11 @@ HRESULT Produce(ShowRun* run) {
       run->error = "interrupted; nothing was written";
       return E_ABORT;
     }
-    const Frame& from = (*run->pictures)[segment.fromPicture];
-    const Frame& to = (*run->pictures)[segment.toPicture];
-    HRESULT result = ApplyImages(run->control, from, to, &run->error);
+    const Frame* from = nullptr;
+    const Frame* to = nullptr;
+    HRESULT result = run->pictures->Get(segment.fromPicture, &from, &run->error);
+    if (SUCCEEDED(result)) result = run->pictures->Get(segment.toPicture, &to, &run->error);
+    if (SUCCEEDED(result)) result = ApplyImages(run->control, *from, *to, &run->error);
     if (FAILED(result)) return result;
     run->control->SetTransitionType(segment.kind);
     const double seconds = segment.IsHold() ? run->request->holdSeconds : run->request->durationSeconds;
@@ -158,16 +162,42 @@ HRESULT PlanFor(const RenderRequest& request, int pictures, REFERENCE_TIME inter
   return S_OK;
 }
 
+// What the video is known to hold: every hold is its picture, whose frame was encoded
+// when it was checked.
+VideoContents ShowContents(const ShowPlan& plan, const CheckedPictures& checked) {
+  VideoContents contents;
+  contents.leastFrameBytes = checked.uniformFrameBytes;
+  if (checked.frameBytes.empty()) return contents;  // no video
+  for (const ShowSegment& segment : plan.segments) {
+    if (!segment.IsHold()) continue;
+    contents.pictureFrames += segment.frames;
+    contents.pictureFrameBytes += ULONGLONG(segment.frames) * checked.frameBytes[segment.fromPicture];
+  }
+  return contents;
+}
+
+// Every picture checked before anything is written, the count shown on a terminal.
+HRESULT Check(IWICImagingFactory* factory, const RenderRequest& request, const OutputRequest& outputs,
+              CheckedPictures* checked, std::string* error) {
+  const int pictures = request.pictures.empty() ? 2 : static_cast<int>(request.pictures.size());
+  ProgressBar progress(pictures, ProgressBar::StandardErrorIsTerminal(), kCheckingUnit);
+  const HRESULT result = CheckPictures(
+      factory, request.pictures, request.fit, outputs, [&progress](int done) { progress.Update(done); },
+      checked, error);
+  progress.Finish();
+  return result;
+}
+
 // The one run of the output graph, fed by the show's source.
 RunRequest OutputRun(const RenderRequest& request, const FrameFormat& format, const ShowRun& run,
-                     const RenderGraph& segmentGraph) {
+                     const RenderGraph& segmentGraph, const CheckedPictures& checked) {
   RunRequest show;
   show.source = run.source;
   show.sourceName = L"Slideshow";
   show.outputs = OutputsFor(request, format);
   show.frames = run.plan->totalFrames;
   show.sheetCells = kShowSheetMaximumCells;
-  show.pictures = run.pictures;
+  show.contents = ShowContents(*run.plan, checked);
   show.printGraph = request.printGraph;
   show.feedingGraph = segmentGraph.Graph();
   show.sourceError = &run.error;
@@ -199,19 +229,21 @@ std::string Report(const RenderRequest& request, const RenderSession& session, c
 
 HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, const RenderRequest& request,
                         std::string* report, std::string* error) {
-  // Every picture is held (the two built-in ones without paths), and the show's own source
-  // fills a buffer of its own.
-  const int heldFrames = (request.pictures.empty() ? 2 : static_cast<int>(request.pictures.size())) + 1;
+  // At most kHeldPictures pictures are held at once, and the show's own source fills a
+  // buffer of its own.
+  const int heldFrames = static_cast<int>(kHeldPictures) + 1;
   if (!FrameSizeFits(OutputsFor(request, session->Format()), heldFrames, error)) return E_OUTOFMEMORY;
   // Every value the filter would refuse is refused here, before anything is written.
-  std::vector<Frame> pictures;
+  CheckedPictures checked;
   ITransitionControl* control = session->Control();
-  HRESULT result = LoadPictures(factory, request.pictures, request.fit, session->Format(), &pictures, error);
+  HRESULT result = Check(factory, request, OutputsFor(request, session->Format()), &checked, error);
   if (FAILED(result) || FAILED(result = ApplyInterval(control, request.filter.spacing, error)) ||
       FAILED(result = ApplyDuration(control, "--hold", request.holdSeconds, error)) ||
       FAILED(result = ApplyDuration(control, "--duration", request.durationSeconds, error)))
     return result;
 
+  // Declared before the run the show source's thread reads, so that it is destroyed after it.
+  HeldPictures pictures(factory, request.pictures, request.fit, session->Format());
   ShowRun run;
   ComPtr<FrameTap> segmentTap;
   RenderGraph segmentGraph;
@@ -222,7 +254,7 @@ HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, con
     return result;
   const REFERENCE_TIME interval = reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->AvgTimePerFrame;
   ShowSource* source = nullptr;
-  if (SUCCEEDED(result = PlanFor(request, static_cast<int>(pictures.size()), interval, &plan, error))) {
+  if (SUCCEEDED(result = PlanFor(request, checked.count, interval, &plan, error))) {
     result = ShowSource::Create(
         type, [&run](ShowSource*) { return Produce(&run); }, &source);
     if (FAILED(result)) *error = "cannot create the slideshow's source: " + DescribeResult(result);
@@ -239,7 +271,7 @@ HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, con
   run.segmentTap = segmentTap.Get();
   run.source = source;
 
-  const RunRequest show = OutputRun(request, session->Format(), run, segmentGraph);
+  const RunRequest show = OutputRun(request, session->Format(), run, segmentGraph, checked);
   if (FAILED(result = session->Run(show, error))) return result;
   if (session->FramesSeen() != plan.totalFrames) {
     *error = "the slideshow ended after " + std::to_string(session->FramesSeen()) + " of " +
@@ -247,7 +279,7 @@ HRESULT RenderSlideshow(IWICImagingFactory* factory, RenderSession* session, con
     return VFW_E_SAMPLE_REJECTED_EOS;
   }
   if (FAILED(result = session->Commit(error))) return result;
-  *report = Report(request, *session, plan, pictures.size(), show.outputs);
+  *report = Report(request, *session, plan, static_cast<std::size_t>(checked.count), show.outputs);
   return S_OK;
 }
 

@@ -4,6 +4,7 @@
 #include "filter_settings.h"
 #include "frame_timing.h"
 #include "kinds.h"
+#include "picture_check.h"
 #include "picture_decoder.h"
 #include "text.h"
 
@@ -36,7 +37,12 @@ HRESULT RenderTransition(IWICImagingFactory* factory, RenderSession* session, co
   run.source = session->Filter();
   run.outputs = outputs;
   run.frames = ExpectedFrameCount(request.startSeconds, request.stopSeconds, request.filter.spacing);
-  run.pictures = &pictures;
+  // Every frame of a transition may differ from both pictures: none is known but its least.
+  if (!run.outputs.outPath.empty() &&
+      FAILED(result = UniformFrameBytes(factory, run.outputs, &run.contents.leastFrameBytes))) {
+    *error = "cannot encode a frame for the video: " + DescribeResult(result);
+    return result;
+  }
   run.releasedAfterEstimate = &pictures;  // the filter holds its own copies
   run.start = request.hasRange ? SecondsToUnits(request.startSeconds) : -1;
   run.stop = SecondsToUnits(request.stopSeconds);
