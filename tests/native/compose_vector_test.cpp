@@ -68,35 +68,37 @@ std::string DescribeX86Support() {
   return text;
 }
 
-const char* Requested() { return std::getenv(vector::kKernelSetVariable); }
+// The set the environment requests; null for none (unset or empty).
+const char* Requested() {
+  const char* const request = std::getenv(vector::kKernelSetVariable);
+  return request && request[0] != '\0' ? request : nullptr;
+}
 
-TEST(SelectedKernels, IsTheWidestSupportedSet) {
-  if (Requested()) GTEST_SKIP() << vector::kKernelSetVariable << " is set (to " << Requested() << ")";
+// Without a request the widest supported set. CTest also runs this with each
+// set's name in the variable (compose_vector_test.forced.*), and the whole-frame
+// tests below then go through that set.
+TEST(SelectedKernels, IsTheWidestSupportedSetUnlessAnotherIsRequested) {
   const std::vector<const vector::Kernels*> sets = ListOf(vector::SupportedKernels());
   ASSERT_FALSE(sets.empty());
   EXPECT_STREQ(sets.front()->name, "portable");
-  EXPECT_EQ(&vector::SelectedKernels(), sets.back());
-  EXPECT_EQ(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Widest);
-  testing::Test::RecordProperty("selected", vector::SelectedKernels().name);
-}
-
-// Run by CTest once with each set's name in the variable: the whole-frame tests
-// below then go through that set.
-TEST(SelectedKernels, IsTheRequestedSetWhereSupported) {
-  const char* const request = Requested();
-  if (!request) GTEST_SKIP() << vector::kKernelSetVariable << " is not set";
   const vector::Kernels& selected = vector::SelectedKernels();
-  const std::vector<const vector::Kernels*> supported = ListOf(vector::SupportedKernels());
-  const auto requested =
-      std::find_if(supported.begin(), supported.end(),
-                   [request](const vector::Kernels* set) { return std::strcmp(set->name, request) == 0; });
-  if (requested == supported.end()) {
-    EXPECT_EQ(&selected, supported.back());
+  testing::Test::RecordProperty("selected", selected.name);
+  const char* const request = Requested();
+  if (!request) {
+    EXPECT_EQ(&selected, sets.back());
+    EXPECT_EQ(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Widest);
+    return;
+  }
+  const auto requested = std::find_if(sets.begin(), sets.end(), [request](const vector::Kernels* set) {
+    return std::strcmp(set->name, request) == 0;
+  });
+  if (requested == sets.end()) {
+    EXPECT_EQ(&selected, sets.back());
+    EXPECT_NE(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Requested);
     GTEST_SKIP() << request << " requested, not supported here: " << DescribeX86Support();
   }
   EXPECT_EQ(&selected, *requested);
   EXPECT_EQ(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Requested);
-  testing::Test::RecordProperty("selected", selected.name);
 }
 
 // A request picks a supported set by its exact name; a built set that is not
