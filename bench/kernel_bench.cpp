@@ -10,7 +10,11 @@
 // on each runner an untimed round. A run filtered to one size
 // measures that size exactly as the full run does.
 //
-// usage: kernel_bench [--filter=TEXT] [--rounds=N]
+// Every vector set the processor runs is timed beside the others, each against the
+// baseline loops of its own vector width, and the set the production routines
+// use is stated: the widest supported, or the one MOLVANE_KERNEL_SET names.
+//
+// usage: [MOLVANE_KERNEL_SET=portable|sse2|avx2|avx512] kernel_bench [--filter=TEXT] [--rounds=N]
 //   --filter  only the sizes whose name contains TEXT (e.g. 1920x1080, RGB32)
 //   --rounds  timed rounds per size (default 15)
 #include <benchmark/benchmark.h>
@@ -168,6 +172,22 @@ double SecondsPerFrame(Work& work, const Frames& frames) {
   return elapsed / iterations;
 }
 
+// A precision's weight of a progress and its byte kernels.
+struct PrecisionWeights {
+  int (*of)(double progress);
+  int full;
+  void (*scale)(const vector::Kernels&, const std::uint8_t*, int, std::uint8_t*, std::size_t);
+  void (*blend)(const vector::Kernels&, const std::uint8_t*, const std::uint8_t*, int, std::uint8_t*,
+                std::size_t);
+};
+
+PrecisionWeights WeightsOf(BlendPrecision precision) {
+  if (precision == BlendPrecision::Smooth) {
+    return {SmoothWeight, kSmoothWeightSteps, vector::SmoothScaleBytes, vector::SmoothBlendBytes};
+  }
+  return {Percent, vector::kFullPercent, vector::ScaleBytes, vector::BlendBytes};
+}
+
 RangeWork Compose(ComposeRoutine routine, double progress) {
   static const BlendTable table;
   return [routine, progress](const Frames& f, std::int32_t firstRow, std::int32_t endRow) {
@@ -180,12 +200,48 @@ double ProgressOfKind(std::int32_t kind) {
   return kind == FadeThroughBlack ? kFadeProgress : kDissolveProgress;
 }
 
-const vector::Kernels* KernelSet(const char* name) {
+// The baseline loops of a kernel set's width (the portable set's: SSE2's).
+const bench::MemoryLoops& LoopsOf(const vector::Kernels& kernels) {
+  if (std::strcmp(kernels.name, "avx512") == 0) return bench::kAvx512MemoryLoops;
+  if (std::strcmp(kernels.name, "avx2") == 0) return bench::kAvx2MemoryLoops;
+  return bench::kSse2MemoryLoops;
+}
+
+// The vector sets this processor runs, narrowest first: the portable set is not
+// among them (it is the table path's speed, timed as such).
+std::vector<const vector::Kernels*> VectorSets() {
   const vector::KernelSets supported = vector::SupportedKernels();
+  std::vector<const vector::Kernels*> sets;
   for (int set = 0; set < supported.count; ++set) {
-    if (std::strcmp(supported.sets[set]->name, name) == 0) return supported.sets[set];
+    if (std::strcmp(supported.sets[set]->name, "portable") != 0) sets.push_back(supported.sets[set]);
   }
-  return nullptr;
+  return sets;
+}
+
+bool IsSupported(const vector::Kernels& kernels) {
+  const vector::KernelSets supported = vector::SupportedKernels();
+  return std::find(supported.sets, supported.sets + supported.count, &kernels) !=
+         supported.sets + supported.count;
+}
+
+// The byte kernel each vector kind's routine calls at the progress it is timed
+// at, on a set of one's choice: the dissolve blends both images, the fade scales
+// the first one before the midpoint.
+RangeWork DissolveWith(const vector::Kernels& kernels, BlendPrecision precision) {
+  const PrecisionWeights weights = WeightsOf(precision);
+  const int weight = weights.of(kDissolveProgress);
+  return OverBytes([&kernels, weights, weight](const Frames& f, std::size_t begin, std::size_t end) {
+    weights.blend(kernels, f.to + begin, f.from + begin, weight, f.out + begin, end - begin);
+  });
+}
+
+RangeWork FadeWith(const vector::Kernels& kernels, BlendPrecision precision) {
+  const PrecisionWeights weights = WeightsOf(precision);
+  const int weight = weights.of(kFadeProgress);
+  const int scale = weights.full - 2 * weight;  // before the midpoint: the first image
+  return OverBytes([&kernels, weights, scale](const Frames& f, std::size_t begin, std::size_t end) {
+    weights.scale(kernels, f.from + begin, scale, f.out + begin, end - begin);
+  });
 }
 
 class SizeBench {
@@ -195,6 +251,7 @@ class SizeBench {
   void Add(const std::string& name, Runner& runner, RangeWork work) {
     works_.push_back({name + runner.Suffix(), &runner, std::move(work), {}});
   }
+  bool Has(const std::string& name) const { return Find(name) != nullptr; }
 
   void Measure() {
     for (Work& work : works_) SecondsPerFrame(work, frames_);  // warm-up
@@ -218,19 +275,27 @@ class SizeBench {
   // numerator / denominator, against a goal when there is one ("" for none).
   void Ratio(const std::string& numerator, const std::string& denominator, const char* goal = "",
              double limit = 0) const {
-    const Work *top = Find(numerator), *bottom = Find(denominator);
     const std::string label = numerator + " / " + denominator;
-    if (!top || !bottom) {
+    const double ratio = Quotient(numerator, denominator);
+    if (ratio < 0) {
       std::printf("  ratio %-52s     n/a (not run here)\n", label.c_str());
       return;
     }
-    const double ratio = top->Median() / bottom->Median();
     std::printf("  ratio %-52s %7.2f", label.c_str(), ratio);
-    if (goal[0] != '\0') {
-      const bool met = goal[0] == '<' ? ratio <= limit : ratio >= limit;
-      std::printf("   goal %s %.2f: %s", goal, limit, met ? "met" : "MISSED");
-    }
+    if (goal[0] != '\0') std::printf("   goal %s %.2f: %s", goal, limit, Verdict(ratio, goal, limit));
     std::printf("\n");
+  }
+
+  // The median of numerator over that of denominator; -1 when either did not run.
+  double Quotient(const std::string& numerator, const std::string& denominator) const {
+    const Work *top = Find(numerator), *bottom = Find(denominator);
+    if (!top || !bottom) return -1;
+    return top->Median() / bottom->Median();
+  }
+
+  static const char* Verdict(double ratio, const char* goal, double limit) {
+    const bool met = goal[0] == '<' ? ratio <= limit : ratio >= limit;
+    return met ? "met" : "MISSED";
   }
 
  private:
@@ -247,6 +312,73 @@ class SizeBench {
   std::vector<Work> works_;
 };
 
+// The goals of the kernels at every size, single-threaded and sliced, against the
+// baseline loops of their own vector width.
+constexpr double kDissolveGoal = 1.25;  // the dissolve over the a | b loop
+constexpr double kFadeGoal = 1.3;       // the fade over the copy loop
+
+// Which set the production routines use, and why; which sets are built and not run.
+void PrintKernelChoice() {
+  const vector::KernelChoice& choice = vector::SelectedKernelChoice();
+  const char* const request = std::getenv(vector::kKernelSetVariable);
+  std::printf("kernels chosen for production: %s (", choice.kernels->name);
+  switch (choice.reason) {
+    case vector::KernelChoiceReason::Widest:
+      std::printf("the widest this processor and system run; %s forces another", vector::kKernelSetVariable);
+      break;
+    case vector::KernelChoiceReason::Requested:
+      std::printf("forced by %s=%s", vector::kKernelSetVariable, request);
+      break;
+    case vector::KernelChoiceReason::Unsupported:
+      std::printf("%s=%s refused: not supported here; the widest supported instead",
+                  vector::kKernelSetVariable, request);
+      break;
+    case vector::KernelChoiceReason::Unknown:
+      std::printf("%s=%s refused: no such set; the widest supported instead", vector::kKernelSetVariable,
+                  request);
+      break;
+  }
+  std::printf(")\n");
+  const vector::KernelSets built = vector::BuiltKernels();
+  for (int set = 0; set < built.count; ++set) {
+    if (!IsSupported(*built.sets[set])) {
+      std::printf("kernels %s built but not run: this processor or its system lacks them\n",
+                  built.sets[set]->name);
+    }
+  }
+}
+
+// Every vector set side by side on one thread: each kind's byte kernel at both
+// precisions over the baseline loops of the set's own width.
+void PrintSetTable(const SizeBench& bench, const std::vector<const vector::Kernels*>& sets, bool small) {
+  std::printf("  %-8s %18s %18s %24s %24s\n", "set", "dissolve / a | b", "fade / copy",
+              "smooth dissolve / a | b", "smooth fade / copy");
+  for (const vector::Kernels* kernels : sets) {
+    const std::string name = kernels->name;
+    const std::string orLoop = "OrLoop/" + std::string(LoopsOf(*kernels).name);
+    const std::string copyLoop = "CopyLoop/" + std::string(LoopsOf(*kernels).name);
+    const double dissolve = bench.Quotient("CrossDissolve/" + name, orLoop);
+    const double fade = bench.Quotient("FadeThroughBlack/" + name, copyLoop);
+    const double smoothDissolve = bench.Quotient("SmoothCrossDissolve/" + name, orLoop);
+    const double smoothFade = bench.Quotient("SmoothFadeThroughBlack/" + name, copyLoop);
+    // The goals hold the widest set at the small size; the narrower ones are
+    // bound by their instruction count there (AVX2: 12 vector operations for every
+    // 32 bytes against the a | b loop's one).
+    const bool held = small && name == "avx512";
+    char dissolveText[32], fadeText[32];
+    std::snprintf(dissolveText, sizeof dissolveText, held ? "%.2f (%s)" : "%.2f", dissolve,
+                  SizeBench::Verdict(dissolve, "<=", kDissolveGoal));
+    std::snprintf(fadeText, sizeof fadeText, held ? "%.2f (%s)" : "%.2f", fade,
+                  SizeBench::Verdict(fade, "<=", kFadeGoal));
+    std::printf("  %-8s %18s %18s %24.2f %24.2f%s\n", kernels->name, dissolveText, fadeText, smoothDissolve,
+                smoothFade, kernels == &vector::SelectedKernels() ? "   <- production" : "");
+  }
+  if (small) {
+    std::printf("  goals at this size for avx512: dissolve <= %.2f, fade <= %.2f\n", kDissolveGoal,
+                kFadeGoal);
+  }
+}
+
 void BenchSize(const FrameSize& size, int rounds) {
   static SingleThread single;
   std::vector<Runner*> runners = {&single};
@@ -261,8 +393,7 @@ void BenchSize(const FrameSize& size, int rounds) {
   std::printf("== %s: %zu bytes a frame; %s\n", size.name, frameBytes, threads.c_str());
 
   const vector::Kernels& selected = vector::SelectedKernels();
-  const bench::MemoryLoops& loops =
-      std::strcmp(selected.name, "avx2") == 0 ? bench::kAvx2MemoryLoops : bench::kSse2MemoryLoops;
+  const bench::MemoryLoops& loops = LoopsOf(selected);
   const std::string orLoop = std::string("OrLoop/") + loops.name,
                     copyLoop = std::string("CopyLoop/") + loops.name;
   const bool small = frameBytes <= kDefaultFrameFormat.frameBytes * 4 / 3;
@@ -289,19 +420,29 @@ void BenchSize(const FrameSize& size, int rounds) {
                 std::memcpy(f.out + begin, f.from + begin, end - begin);
               }));
   }
-  // The other vector set and the table path, on one thread: at the small size
-  // only, where they were first held to goals (the table path is slow).
-  if (small) {
-    if (const vector::Kernels* sse2 = KernelSet("sse2")) {
-      bench.Add("CrossDissolve/sse2", single,
-                OverBytes([sse2](const Frames& f, std::size_t begin, std::size_t end) {
-                  vector::BlendBytes(*sse2, f.to + begin, f.from + begin, Percent(kDissolveProgress),
-                                     f.out + begin, end - begin);
+  // Every vector set on one thread, each beside the baseline loops of its width.
+  const std::vector<const vector::Kernels*> sets = VectorSets();
+  for (const vector::Kernels* kernels : sets) {
+    const std::string name = kernels->name;
+    bench.Add("CrossDissolve/" + name, single, DissolveWith(*kernels, BlendPrecision::WholePercent));
+    bench.Add("FadeThroughBlack/" + name, single, FadeWith(*kernels, BlendPrecision::WholePercent));
+    bench.Add("SmoothCrossDissolve/" + name, single, DissolveWith(*kernels, BlendPrecision::Smooth));
+    bench.Add("SmoothFadeThroughBlack/" + name, single, FadeWith(*kernels, BlendPrecision::Smooth));
+    const bench::MemoryLoops& own = LoopsOf(*kernels);
+    if (!bench.Has(std::string("OrLoop/") + own.name)) {
+      bench.Add(std::string("OrLoop/") + own.name, single,
+                OverBytes([&own](const Frames& f, std::size_t begin, std::size_t end) {
+                  own.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
                 }));
-      bench.Add("OrLoop/sse2", single, OverBytes([](const Frames& f, std::size_t begin, std::size_t end) {
-                  bench::kSse2MemoryLoops.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
+      bench.Add(std::string("CopyLoop/") + own.name, single,
+                OverBytes([&own](const Frames& f, std::size_t begin, std::size_t end) {
+                  own.copy(f.from + begin, f.out + begin, end - begin);
                 }));
     }
+  }
+  // The table path, on one thread: at the small size only, where it was first
+  // held to goals (it is slow).
+  if (small) {
     bench.Add("CrossDissolve/table", single,
               Compose(reference::ComposeRoutineFor(CrossDissolve), kDissolveProgress));
   }
@@ -309,8 +450,8 @@ void BenchSize(const FrameSize& size, int rounds) {
 
   for (Runner* runner : runners) {
     const std::string suffix = runner->Suffix();
-    bench.Ratio("ComposeCrossDissolve" + suffix, orLoop + suffix, "<=", 1.25);
-    bench.Ratio("ComposeFadeThroughBlack" + suffix, copyLoop + suffix, "<=", 1.3);
+    bench.Ratio("ComposeCrossDissolve" + suffix, orLoop + suffix, "<=", kDissolveGoal);
+    bench.Ratio("ComposeFadeThroughBlack" + suffix, copyLoop + suffix, "<=", kFadeGoal);
     bench.Ratio("ComposeSmoothCrossDissolve" + suffix, orLoop + suffix);
     bench.Ratio("ComposeSmoothFadeThroughBlack" + suffix, copyLoop + suffix);
     bench.Ratio(copyLoop + suffix, "memcpy" + suffix);
@@ -325,8 +466,8 @@ void BenchSize(const FrameSize& size, int rounds) {
   if (small) {
     bench.Ratio("CrossDissolve/table", "ComposeCrossDissolve", ">=", 15);
     bench.Ratio("CrossDissolve/table", "CrossDissolve/sse2", ">=", 8);
-    bench.Ratio("CrossDissolve/sse2", "OrLoop/sse2");
   }
+  PrintSetTable(bench, sets, small);
   std::printf("\n");
 }
 
@@ -349,8 +490,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::printf("kernels chosen for production: %s; the median of %d interleaved rounds per size\n\n",
-              molvane::vector::SelectedKernels().name, rounds);
+  molvane::PrintKernelChoice();
+  std::printf("the median of %d interleaved rounds per size\n\n", rounds);
   for (const molvane::FrameSize& size : molvane::kSizes) {
     if (filter.empty() || std::string(size.name).find(filter) != std::string::npos)
       molvane::BenchSize(size, rounds);

@@ -22,6 +22,7 @@ struct MemoryLoops {
 
 extern const MemoryLoops kSse2MemoryLoops;
 extern const MemoryLoops kAvx2MemoryLoops;
+extern const MemoryLoops kAvx512MemoryLoops;  // run only where the AVX-512 kernels run
 
 // Lanes is one of the lane-operation sets of transition/compose_lanes_*.h.
 template <typename Lanes>

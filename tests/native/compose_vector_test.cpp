@@ -1,6 +1,7 @@
-// The vector path against the table path: every kernel set this processor runs,
-// every percent, every pair of bytes; random misaligned buffers of odd lengths;
-// and whole frames through the production routines.
+// The vector path against the table path: every kernel set of the build (those
+// this processor cannot run skipped with the reason), every percent, every pair of
+// bytes; random misaligned buffers of odd lengths; whole frames through the
+// production routines; and the choice of the set.
 #include "compose_vector.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,16 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "compose.h"
+#include "x86_features.h"
 
 namespace molvane {
 namespace vector {
@@ -37,21 +42,160 @@ TEST(MultiplyHigh, EqualsTheTruncatedPercentageForEveryByteAndPercent) {
   }
 }
 
-std::vector<const vector::Kernels*> Supported() {
-  const vector::KernelSets supported = vector::SupportedKernels();
-  return {supported.sets, supported.sets + supported.count};
+std::vector<const vector::Kernels*> ListOf(const vector::KernelSets& sets) {
+  return {sets.sets, sets.sets + sets.count};
 }
 
-TEST(SelectedKernels, IsTheWidestSupportedSet) {
-  const std::vector<const vector::Kernels*> sets = Supported();
+bool IsSupported(const vector::Kernels& kernels) {
+  const std::vector<const vector::Kernels*> supported = ListOf(vector::SupportedKernels());
+  return std::find(supported.begin(), supported.end(), &kernels) != supported.end();
+}
+
+// What the processor and the system report, for the message of a set that is skipped.
+std::string DescribeX86Support() {
+  const vector::X86Registers registers = vector::ReadX86Registers();
+  char text[256];
+  std::snprintf(
+      text, sizeof text,
+      "CPUID max leaf %u, leaf 1 ECX 0x%08X (OSXSAVE %d, AVX %d), leaf 7 EBX 0x%08X (AVX2 %d, "
+      "AVX-512F %d, AVX-512BW %d), XCR0 0x%llX (YMM state %d, ZMM and opmask state %d)",
+      registers.maxLeaf, registers.leaf1Ecx, (registers.leaf1Ecx & vector::kLeaf1OsXsave) != 0,
+      (registers.leaf1Ecx & vector::kLeaf1Avx) != 0, registers.leaf7Ebx,
+      (registers.leaf7Ebx & vector::kLeaf7Avx2) != 0, (registers.leaf7Ebx & vector::kLeaf7Avx512F) != 0,
+      (registers.leaf7Ebx & vector::kLeaf7Avx512BW) != 0, static_cast<unsigned long long>(registers.xcr0),
+      (registers.xcr0 & vector::kXcr0YmmState) == vector::kXcr0YmmState,
+      (registers.xcr0 & vector::kXcr0ZmmState) == vector::kXcr0ZmmState);
+  return text;
+}
+
+// The set the environment requests; null for none (unset or empty).
+const char* Requested() {
+  const char* const request = std::getenv(vector::kKernelSetVariable);
+  return request && request[0] != '\0' ? request : nullptr;
+}
+
+// Without a request the widest supported set. CTest also runs this with each
+// set's name in the variable (compose_vector_test.forced.*), and the whole-frame
+// tests below then go through that set.
+TEST(SelectedKernels, IsTheWidestSupportedSetUnlessAnotherIsRequested) {
+  const std::vector<const vector::Kernels*> sets = ListOf(vector::SupportedKernels());
   ASSERT_FALSE(sets.empty());
   EXPECT_STREQ(sets.front()->name, "portable");
-  EXPECT_EQ(&vector::SelectedKernels(), sets.back());
-  testing::Test::RecordProperty("selected", vector::SelectedKernels().name);
+  const vector::Kernels& selected = vector::SelectedKernels();
+  testing::Test::RecordProperty("selected", selected.name);
+  const char* const request = Requested();
+  if (!request) {
+    EXPECT_EQ(&selected, sets.back());
+    EXPECT_EQ(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Widest);
+    return;
+  }
+  const auto requested = std::find_if(sets.begin(), sets.end(), [request](const vector::Kernels* set) {
+    return std::strcmp(set->name, request) == 0;
+  });
+  if (requested == sets.end()) {
+    EXPECT_EQ(&selected, sets.back());
+    EXPECT_NE(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Requested);
+    GTEST_SKIP() << request << " requested, not supported here: " << DescribeX86Support();
+  }
+  EXPECT_EQ(&selected, *requested);
+  EXPECT_EQ(vector::SelectedKernelChoice().reason, vector::KernelChoiceReason::Requested);
+}
+
+// A request picks a supported set by its exact name; a built set that is not
+// supported, or a name of no set, is refused and gives the widest supported set.
+TEST(ChooseKernels, HonoursOnlyTheNameOfASupportedSet) {
+  const std::vector<const vector::Kernels*> built = ListOf(vector::BuiltKernels());
+  if (built.size() < 3) GTEST_SKIP() << "this build has no vector sets beyond " << built.back()->name;
+  // As on a processor with SSE2 alone: portable and sse2 supported, the wider sets built.
+  const vector::KernelSets supported = {{built[0], built[1]}, 2};
+  const vector::Kernels* const portable = built[0];
+  const vector::Kernels* const widest = built[1];
+  struct Case {
+    const char* request;
+    const vector::Kernels* expected;
+    vector::KernelChoiceReason reason;
+  };
+  using Reason = vector::KernelChoiceReason;
+  const Case cases[] = {
+      {nullptr, widest, Reason::Widest},         {"", widest, Reason::Widest},
+      {"portable", portable, Reason::Requested}, {"sse2", widest, Reason::Requested},
+      {"avx2", widest, Reason::Unsupported},     {"avx512", widest, Reason::Unsupported},
+      {"AVX2", widest, Reason::Unknown},         {"avx", widest, Reason::Unknown},
+      {"sse2 ", widest, Reason::Unknown},        {"avx5120", widest, Reason::Unknown},
+  };
+  for (const Case& c : cases) {
+    const vector::KernelChoice choice = vector::ChooseKernels(c.request, supported);
+    const std::string request = c.request ? c.request : "(none)";
+    EXPECT_EQ(choice.kernels, c.expected) << request;
+    EXPECT_EQ(choice.reason, c.reason) << request;
+  }
+  // With every built set supported, each name gives its own set.
+  const vector::KernelSets all = vector::BuiltKernels();
+  for (const vector::Kernels* set : built) {
+    EXPECT_EQ(vector::ChooseKernels(set->name, all).kernels, set) << set->name;
+  }
+}
+
+// The choice of each set from CPUID and XCR0: an instruction counts only where the
+// system also saves the registers it uses.
+TEST(X86Features, NeedTheInstructionsAndTheSavedState) {
+  using vector::X86Registers;
+  constexpr std::uint32_t kLeaf1 = vector::kLeaf1OsXsave | vector::kLeaf1Avx;
+  constexpr std::uint32_t kAvx512 = vector::kLeaf7Avx2 | vector::kLeaf7Avx512F | vector::kLeaf7Avx512BW;
+  struct Case {
+    const char* what;
+    X86Registers registers;
+    bool avx2, avx512bw;
+  };
+  const Case cases[] = {
+      {"nothing reported", {0, 0, 0, 0}, false, false},
+      {"AVX-512 with every state saved", {13, kLeaf1, kAvx512, 0xE7}, true, true},
+      {"AVX-512 with every state saved, beside other XCR0 bits", {13, kLeaf1, kAvx512, 0x2FF}, true, true},
+      {"AVX2 alone", {13, kLeaf1, vector::kLeaf7Avx2, 0x07}, true, false},
+      {"AVX-512 under a system saving only the YMM state", {13, kLeaf1, kAvx512, 0x07}, true, false},
+      {"AVX-512 without the opmask state", {13, kLeaf1, kAvx512, 0xC7}, true, false},
+      {"AVX-512 without the upper ZMM0-15 halves", {13, kLeaf1, kAvx512, 0xA7}, true, false},
+      {"AVX-512 without ZMM16-31", {13, kLeaf1, kAvx512, 0x67}, true, false},
+      {"AVX-512 with the ZMM state but not the YMM state", {13, kLeaf1, kAvx512, 0xE3}, false, false},
+      {"AVX-512F without BW", {13, kLeaf1, vector::kLeaf7Avx2 | vector::kLeaf7Avx512F, 0xE7}, true, false},
+      {"AVX-512BW without F", {13, kLeaf1, vector::kLeaf7Avx2 | vector::kLeaf7Avx512BW, 0xE7}, true, false},
+      {"no OSXSAVE: XCR0 unreadable", {13, vector::kLeaf1Avx, kAvx512, 0xE7}, false, false},
+      {"no AVX bit", {13, vector::kLeaf1OsXsave, kAvx512, 0xE7}, false, false},
+      {"leaf 7 beyond the highest leaf", {6, kLeaf1, kAvx512, 0xE7}, false, false},
+  };
+  for (const Case& c : cases) {
+    const vector::X86Features features = vector::FeaturesOf(c.registers);
+    EXPECT_EQ(features.avx2, c.avx2) << c.what;
+    EXPECT_EQ(features.avx512bw, c.avx512bw) << c.what;
+  }
+}
+
+// The registers as read here against the compiler's own processor checks, which
+// test the same bits and the same saved state.
+TEST(X86Features, AgreeWithTheCompilersCheckOnThisProcessor) {
+#if defined(__i386__) || defined(__x86_64__)
+  __builtin_cpu_init();
+  const vector::X86Features features = vector::FeaturesOf(vector::ReadX86Registers());
+  EXPECT_EQ(features.avx2, __builtin_cpu_supports("avx2") != 0) << DescribeX86Support();
+  EXPECT_EQ(features.avx512bw,
+            __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512bw") != 0)
+      << DescribeX86Support();
+  testing::Test::RecordProperty("registers", DescribeX86Support());
+#else
+  GTEST_SKIP() << "not an x86 processor";
+#endif
 }
 
 class Kernels : public testing::TestWithParam<const vector::Kernels*> {
  protected:
+  // Every built set is a case, so a set this processor cannot run shows as
+  // skipped, with the reason, rather than missing.
+  void SetUp() override {
+    if (!IsSupported(kernels())) {
+      GTEST_SKIP() << kernels().name
+                   << " not run: not supported by this processor and system: " << DescribeX86Support();
+    }
+  }
   const vector::Kernels& kernels() const { return *GetParam(); }
   const BlendTable table_;
 };
@@ -148,7 +292,7 @@ TEST_P(Kernels, EqualTheTableOnMisalignedBuffersOfAnyLength) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Supported, Kernels, testing::ValuesIn(Supported()),
+INSTANTIATE_TEST_SUITE_P(Built, Kernels, testing::ValuesIn(ListOf(vector::BuiltKernels())),
                          [](const testing::TestParamInfo<const vector::Kernels*>& info) {
                            return std::string(info.param->name);
                          });

@@ -2,7 +2,10 @@
 // that every set shares.
 #include "compose_vector.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "x86_features.h"
 
 namespace molvane {
 namespace vector {
@@ -35,25 +38,50 @@ void SmoothBlendPortable(const std::uint8_t* to, const std::uint8_t* from, std::
 const Kernels kPortableKernels = {"portable", ScalePortable, BlendPortable, SmoothScalePortable,
                                   SmoothBlendPortable};
 
+KernelSets BuiltKernels() {
+  KernelSets built = {{&kPortableKernels}, 1};
+#if defined(MOLVANE_X86_KERNELS)
+  built.sets[built.count++] = &kSse2Kernels;
+  built.sets[built.count++] = &kAvx2Kernels;
+  built.sets[built.count++] = &kAvx512Kernels;
+#endif
+  return built;
+}
+
 KernelSets SupportedKernels() {
   KernelSets supported = {{&kPortableKernels}, 1};
 #if defined(MOLVANE_X86_KERNELS)
-  // SSE2 is the floor of every x86 build. AVX2 counts only where the system also
-  // saves the wide registers (OSXSAVE, XCR0).
+  // SSE2 is the floor of every x86 build; the wider sets count only where the
+  // system also saves their registers.
   supported.sets[supported.count++] = &kSse2Kernels;
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx2")) supported.sets[supported.count++] = &kAvx2Kernels;
+  const X86Features features = FeaturesOf(ReadX86Registers());
+  if (features.avx2) supported.sets[supported.count++] = &kAvx2Kernels;
+  if (features.avx512bw) supported.sets[supported.count++] = &kAvx512Kernels;
 #endif
   return supported;
 }
 
-const Kernels& SelectedKernels() {
-  static const Kernels* const selected = [] {
-    const KernelSets supported = SupportedKernels();
-    return supported.sets[supported.count - 1];
-  }();
-  return *selected;
+KernelChoice ChooseKernels(const char* request, const KernelSets& supported) {
+  const Kernels* const widest = supported.sets[supported.count - 1];
+  if (!request || request[0] == '\0') return {widest, KernelChoiceReason::Widest};
+  for (int set = 0; set < supported.count; ++set) {
+    if (std::strcmp(supported.sets[set]->name, request) == 0) {
+      return {supported.sets[set], KernelChoiceReason::Requested};
+    }
+  }
+  const KernelSets built = BuiltKernels();
+  for (int set = 0; set < built.count; ++set) {
+    if (std::strcmp(built.sets[set]->name, request) == 0) return {widest, KernelChoiceReason::Unsupported};
+  }
+  return {widest, KernelChoiceReason::Unknown};
 }
+
+const KernelChoice& SelectedKernelChoice() {
+  static const KernelChoice choice = ChooseKernels(std::getenv(kKernelSetVariable), SupportedKernels());
+  return choice;
+}
+
+const Kernels& SelectedKernels() { return *SelectedKernelChoice().kernels; }
 
 void ScaleBytes(const Kernels& kernels, const std::uint8_t* in, int percent, std::uint8_t* out,
                 std::size_t length) {

@@ -6,7 +6,7 @@
 // weights 1..1023 with a rounding multiply of the signed difference by 32w
 // (w = 0 and 1024 are copies), which equals (a * (1024 - w) + b * w + 512) >> 10. Each instruction set has
 // its own translation unit, compiled for it alone; the widest one the processor runs is chosen once, on first
-// use.
+// use, unless kKernelSetVariable asks for another.
 //
 // This header is included by those translation units, so it holds declarations
 // and internal-linkage helpers only: an inline function with external linkage
@@ -69,19 +69,47 @@ struct Kernels {
 
 extern const Kernels kPortableKernels;  // plain C++: the kernels of processors other than x86
 // Built for x86 only (MOLVANE_X86_KERNELS).
-extern const Kernels kSse2Kernels;  // compose_sse2.cpp: every x86 build has SSE2
-extern const Kernels kAvx2Kernels;  // compose_avx2.cpp: where the processor has AVX2
+extern const Kernels kSse2Kernels;    // compose_sse2.cpp: every x86 build has SSE2
+extern const Kernels kAvx2Kernels;    // compose_avx2.cpp: where processor and system run AVX2
+extern const Kernels kAvx512Kernels;  // compose_avx512.cpp: where they run AVX-512 F and BW
 
-constexpr int kMaxKernelSets = 3;
+constexpr int kMaxKernelSets = 4;
 
-// The sets this processor can run, the portable one first and the widest last.
+// A list of kernel sets, the portable one first and the widest last.
 struct KernelSets {
   const Kernels* sets[kMaxKernelSets];
   int count;
 };
+// Every set this build holds, whether the processor runs it or not.
+KernelSets BuiltKernels();
+// The sets this processor and its system run.
 KernelSets SupportedKernels();
 
-// The widest supported set, chosen on the first call and kept.
+// The environment variable that forces a narrower set than the widest supported
+// one, for tests and benchmarks: the name of a set ("portable", "sse2", "avx2",
+// "avx512"). A set the processor cannot run, or a name of no set, is refused and
+// the widest supported set chosen.
+constexpr const char* kKernelSetVariable = "MOLVANE_KERNEL_SET";
+
+enum class KernelChoiceReason {
+  Widest,       // nothing requested: the widest supported set
+  Requested,    // the set requested
+  Unsupported,  // the set requested is built but not supported here: the widest instead
+  Unknown,      // the request names no set: the widest instead
+};
+
+struct KernelChoice {
+  const Kernels* kernels;
+  KernelChoiceReason reason;
+};
+
+// The set a request (null or empty for none) gives among the supported sets.
+KernelChoice ChooseKernels(const char* request, const KernelSets& supported);
+
+// The choice of this process: the request of kKernelSetVariable among the
+// supported sets, made on the first call and kept.
+const KernelChoice& SelectedKernelChoice();
+// Its set.
 const Kernels& SelectedKernels();
 
 // out[i] = in[i] * percent / 100 for percent 0..100. Buffers of any alignment;
