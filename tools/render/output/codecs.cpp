@@ -41,7 +41,8 @@ HRESULT EncodeMotionJpeg(IWICImagingFactory*, const std::uint8_t* frame, const F
 
 const VideoCodec kCodecs[] = {
     // Encoded as 24-bit colour whatever the filter's format.
-    {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame, EncodeMotionJpeg},
+    {"mjpeg", "Motion-JPEG", &kMotionJpegSubtype, kMotionJpegFourcc, 24, false, LargestJpegFrame,
+     EncodeMotionJpeg},
     {"uncompressed", "uncompressed", nullptr, BI_RGB, 0, true, WholeFrame, nullptr},
 };
 
