@@ -67,7 +67,8 @@ LONG WINAPI ReportAndEnd(EXCEPTION_POINTERS* exception) {
 }  // namespace
 
 void ReportCrashes() {
-  // No system error box, and no debugger, should the filter ever be replaced.
+  // No error box should the filter ever be replaced. Wine starts its debugger all the
+  // same: the build's prefixes name none (tools/wine-prefix.sh).
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
   SetUnhandledExceptionFilter(ReportAndEnd);
 }
