@@ -46,11 +46,13 @@ function(molvane_add_gtest target)
                        DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300 ${arg_UNPARSED_ARGUMENTS})
 endfunction()
 
-# GoogleTest and the entry point: on Windows our own, which ends the process as soon
-# as the verdict is in (tests/support/windows_test_main.cpp).
+# GoogleTest and the entry point: on Windows our own, which makes a crash a failure that
+# names it and ends the process as soon as the verdict is in (tests/support/windows_test_main.cpp).
 function(molvane_link_gtest target)
   if(WIN32)
-    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/windows_test_main.cpp)
+    target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/windows_test_main.cpp
+                                     ${PROJECT_SOURCE_DIR}/tests/support/crash_report.cpp)
+    target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
     target_link_libraries(${target} PRIVATE GTest::gtest)
     add_dependencies(${target} wineprefix)
   else()

@@ -13,6 +13,7 @@ add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/wineprefix.stamp
   COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-prefix.sh ${MOLVANE_WINE_PREFIX} ${MOLVANE_WINE_ARCH}
           ${CMAKE_BINARY_DIR}/wineprefix.stamp
+  DEPENDS ${PROJECT_SOURCE_DIR}/tools/wine-prefix.sh
   COMMENT "Creating the Wine prefix ${MOLVANE_WINE_PREFIX}"
   VERBATIM)
 add_custom_target(wineprefix ALL DEPENDS ${CMAKE_BINARY_DIR}/wineprefix.stamp)
@@ -28,7 +29,7 @@ function(molvane_add_wine_prefix name variable purpose)
   add_custom_command(
     OUTPUT ${stamp}
     COMMAND ${PROJECT_SOURCE_DIR}/tools/wine-registry-prefix.sh ${MOLVANE_WINE_PREFIX} ${prefix} ${stamp}
-    DEPENDS ${CMAKE_BINARY_DIR}/wineprefix.stamp
+    DEPENDS ${CMAKE_BINARY_DIR}/wineprefix.stamp ${PROJECT_SOURCE_DIR}/tools/wine-registry-prefix.sh
     COMMENT "Creating ${purpose}'s Wine prefix ${prefix}"
     VERBATIM)
   add_custom_target(wineprefix_${name} ${ARGN} DEPENDS ${stamp})

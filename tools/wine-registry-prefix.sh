@@ -8,7 +8,9 @@
 set -euo pipefail
 prefix=$1 clone=$2 stamp=$3
 registry_files=(system.reg user.reg userdef.reg)
-if [ ! -f "$clone/pristine/system.reg" ]; then
+# A clone made before the prefix's registry last changed (its crash debugger setting,
+# see wine-prefix.sh) is made again.
+if [ ! -f "$clone/pristine/system.reg" ] || ! grep -q -F 'no-crash-debugger.exe' "$clone/pristine/system.reg"; then
   WINEPREFIX=$prefix wineserver -w  # the prefix's registry files are complete on disk
   rm -rf "$clone"
   cp -al "$prefix" "$clone" 2>/dev/null || { rm -rf "$clone" && cp -a "$prefix" "$clone"; }

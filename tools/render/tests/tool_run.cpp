@@ -11,6 +11,9 @@ using render::Utf8;
 
 namespace {
 
+// NTSTATUS codes of error severity: what a process that an exception ended exits with.
+constexpr DWORD kFirstErrorStatus = 0xC0000000;
+
 // The tool's path as Wine sees the build tree (Z: is the Linux root).
 std::wstring ToolPath() {
   std::wstring path = render::Wide(MOLVANE_RENDER_EXE);
@@ -79,6 +82,13 @@ RunResult StartedTool::Wait() {
   std::vector<std::uint8_t> bytes;
   ReadWholeFile(Utf8(log_), &bytes);
   run.output.assign(bytes.begin(), bytes.end());
+  // A process ended by an unhandled exception exits with the exception's code, an
+  // error status: a crash is never one of the tool's own failures.
+  if (run.exitCode >= kFirstErrorStatus) {
+    ADD_FAILURE() << "the tool crashed with exception 0x" << std::hex << std::uppercase << run.exitCode
+                  << ": " << Utf8(command_) << "\n"
+                  << run.output;
+  }
   DeleteFileW(log_.c_str());
   return run;
 }
