@@ -40,45 +40,78 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetClassID(CLSID* clsid) {
   return S_OK;
 }
 
-HRESULT STDMETHODCALLTYPE CBaseFilter::Stop() {
-  CAutoLock lock(m_pLock);
+HRESULT CBaseFilter::DeactivatePins(int count) {
   HRESULT result = S_OK;
-  if (m_State != State_Stopped) {
-    // Every connected pin is made inactive, even after one fails.
-    const int count = GetPinCount();
-    for (int n = 0; n < count; ++n) {
-      CBasePin* pin = GetPin(n);
-      if (!pin || !pin->IsConnected()) continue;
-      const HRESULT stopped = pin->Inactive();
-      if (FAILED(stopped) && SUCCEEDED(result)) result = stopped;
-    }
+  for (int n = 0; n < count; ++n) {
+    CBasePin* pin = GetPin(n);
+    if (!pin || !pin->IsConnected()) continue;
+    const HRESULT stopped = pin->Inactive();
+    if (FAILED(stopped) && SUCCEEDED(result)) result = stopped;
   }
-  m_State = State_Stopped;
+  return result;
+}
+
+HRESULT STDMETHODCALLTYPE CBaseFilter::Stop() {
+  // The control lock may be held by a thread that waits for this very streaming
+  // thread: a stop from here takes none, and its pins wait for nothing.
+  const BOOL streaming = OnStreamingThread();
+  if (!streaming) m_ControlLock.Lock();
+  HRESULT result = S_OK;
+  if (!IsStopped()) {
+    // Still counted as running or paused while the pins stop: no connection may
+    // change under a streaming thread that has not ended.
+    result = DeactivatePins(GetPinCount());
+    CAutoLock lock(m_pLock);
+    m_State = State_Stopped;
+  }
+  if (!streaming) m_ControlLock.Unlock();
   return result;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::Pause() {
-  CAutoLock lock(m_pLock);
-  if (m_State == State_Stopped) {
-    const int count = GetPinCount();
-    for (int n = 0; n < count; ++n) {
-      CBasePin* pin = GetPin(n);
-      if (!pin || !pin->IsConnected()) continue;
-      const HRESULT activated = pin->Active();
-      if (FAILED(activated)) return activated;
+  {
+    CAutoLock lock(m_pLock);
+    if (m_State != State_Stopped) {
+      m_State = State_Paused;
+      return S_OK;
     }
   }
-  m_State = State_Paused;
+  if (OnStreamingThread()) return VFW_E_WRONG_STATE;
+  CAutoLock control(&m_ControlLock);
+  {
+    CAutoLock lock(m_pLock);
+    const bool wasStopped = m_State == State_Stopped;
+    // Not stopped from here on, so no connection changes while the pins start.
+    m_State = State_Paused;
+    if (!wasStopped) return S_OK;
+  }
+  const int count = GetPinCount();
+  for (int n = 0; n < count; ++n) {
+    CBasePin* pin = GetPin(n);
+    if (!pin || !pin->IsConnected()) continue;
+    const HRESULT activated = pin->Active();
+    if (FAILED(activated)) {
+      DeactivatePins(n);
+      CAutoLock lock(m_pLock);
+      m_State = State_Stopped;
+      return activated;
+    }
+  }
   return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::Run(REFERENCE_TIME start) {
-  CAutoLock lock(m_pLock);
-  m_tStart = start;
-  if (m_State == State_Stopped) {
+  bool stopped;
+  {
+    CAutoLock lock(m_pLock);
+    m_tStart = start;
+    stopped = m_State == State_Stopped;
+  }
+  if (stopped) {
     const HRESULT paused = Pause();
     if (FAILED(paused)) return paused;
   }
+  CAutoLock lock(m_pLock);
   if (m_State != State_Running) {
     const int count = GetPinCount();
     for (int n = 0; n < count; ++n) {
@@ -99,10 +132,15 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::GetState(DWORD, FILTER_STATE* state) {
 }
 
 HRESULT STDMETHODCALLTYPE CBaseFilter::SetSyncSource(IReferenceClock* clock) {
-  CAutoLock lock(m_pLock);
   if (clock) clock->AddRef();
-  if (m_pClock) m_pClock->Release();
-  m_pClock = clock;
+  IReferenceClock* previous;
+  {
+    CAutoLock lock(m_pLock);
+    previous = m_pClock;
+    m_pClock = clock;
+  }
+  // Released with the lock free: a clock's last release may wait for its own thread.
+  if (previous) previous->Release();
   return S_OK;
 }
 
@@ -133,7 +171,6 @@ HRESULT STDMETHODCALLTYPE CBaseFilter::FindPin(LPCWSTR id, IPin** pin) {
     number = number * 10 + (id[digits] - L'0');
   }
   if (digits == 0) return VFW_E_NOT_FOUND;
-  CAutoLock lock(m_pLock);
   CBasePin* found = GetPin(number - 1);
   if (!found) return VFW_E_NOT_FOUND;
   *pin = found;

@@ -1,6 +1,8 @@
 // CBaseFilter: IBaseFilter (with IMediaFilter and IPersist) and IAMovieSetup for a
 // filter whose pins a derived class supplies through GetPinCount and GetPin.
-// State changes run under the filter lock and reach each connected pin.
+// State changes reach each connected pin. The locks they take, and why, are set out
+// in critsec.h: only the changes that start or stop streaming take the control lock,
+// and they wait for streaming threads without the filter lock.
 #pragma once
 
 #include <strmif.h>
@@ -28,7 +30,16 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   HRESULT STDMETHODCALLTYPE GetClassID(CLSID* clsid) override;
 
   // IMediaFilter
+  // Makes each connected pin inactive, which waits for its streaming thread, and then
+  // counts the filter stopped. On a streaming thread of the filter (a callback from
+  // downstream) the pins let go of their buffers and the threads end once the call
+  // that led here returns: nothing waits for them.
   HRESULT STDMETHODCALLTYPE Stop() override;
+  // From stopped, the filter counts as paused at once (no connection can change from
+  // then on) and each connected pin becomes active; if one fails, those started are
+  // stopped again and the failure is returned. From paused or running only the state
+  // changes. A pause from stopped on a streaming thread of the filter would wait for
+  // itself: VFW_E_WRONG_STATE.
   HRESULT STDMETHODCALLTYPE Pause() override;
   // Stores the start time, pauses first when stopped, then runs each connected pin
   // unless the filter runs already.
@@ -60,15 +71,23 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   // Takes no lock, so a streaming thread may call it while the graph stops us.
   HRESULT NotifyEvent(long code, LONG_PTR param1, LONG_PTR param2);
 
+  // Both take no filter lock: the graph enumerates pins while it holds locks of its
+  // own that a streaming thread may be waiting for.
   virtual int GetPinCount() = 0;
   // The n-th pin, not counted; null outside 0 .. GetPinCount() - 1.
   virtual CBasePin* GetPin(int n) = 0;
+  // TRUE on a streaming thread of one of the filter's pins.
+  virtual BOOL OnStreamingThread() { return FALSE; }
   // Bumped whenever pins come or go, so pin enumerators know they are stale.
   virtual LONG GetPinVersion();
   void IncrementPinVersion();
 
   BOOL IsActive() const;
   BOOL IsStopped() const { return m_State == State_Stopped; }
+
+  // The control lock (see critsec.h): held by whatever starts, stops or restarts
+  // streaming, across its waits for the streaming threads.
+  CCritSec* pControlLock() { return &m_ControlLock; }
 
  protected:
   volatile FILTER_STATE m_State = State_Stopped;
@@ -81,6 +100,12 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
   IFilterGraph* m_pGraph = nullptr;
   IMediaEventSink* m_pSink = nullptr;
   volatile LONG m_PinVersion = 1;
+
+ private:
+  // Each connected pin's Inactive, every one of them even after one fails.
+  HRESULT DeactivatePins(int count);
+
+  CCritSec m_ControlLock;
 
   friend class CBasePin;
 };

@@ -351,29 +351,40 @@ HRESULT CBaseOutputPin::GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME*
   return m_pAllocator->GetBuffer(sample, start, stop, flags);
 }
 
+namespace {
+
+// Calls a peer through a reference of the call's own: a callback downstream may stop
+// the graph and let our connection go, the peer's last reference with it, while the
+// call is still inside the peer.
+template <typename Peer, typename Call>
+HRESULT CallHeld(Peer* peer, Call call) {
+  if (!peer) return VFW_E_NOT_CONNECTED;
+  peer->AddRef();
+  const HRESULT result = call(peer);
+  peer->Release();
+  return result;
+}
+
+}  // namespace
+
 HRESULT CBaseOutputPin::Deliver(IMediaSample* sample) {
-  if (!m_pInputPin) return VFW_E_NOT_CONNECTED;
-  return m_pInputPin->Receive(sample);
+  return CallHeld(m_pInputPin, [sample](IMemInputPin* input) { return input->Receive(sample); });
 }
 
 HRESULT CBaseOutputPin::DeliverEndOfStream() {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->EndOfStream();
+  return CallHeld(m_Connected, [](IPin* peer) { return peer->EndOfStream(); });
 }
 
 HRESULT CBaseOutputPin::DeliverBeginFlush() {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->BeginFlush();
+  return CallHeld(m_Connected, [](IPin* peer) { return peer->BeginFlush(); });
 }
 
 HRESULT CBaseOutputPin::DeliverEndFlush() {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->EndFlush();
+  return CallHeld(m_Connected, [](IPin* peer) { return peer->EndFlush(); });
 }
 
 HRESULT CBaseOutputPin::DeliverNewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) {
-  if (!m_Connected) return VFW_E_NOT_CONNECTED;
-  return m_Connected->NewSegment(start, stop, rate);
+  return CallHeld(m_Connected, [=](IPin* peer) { return peer->NewSegment(start, stop, rate); });
 }
 
 HRESULT STDMETHODCALLTYPE CBaseOutputPin::EndOfStream() { return E_UNEXPECTED; }

@@ -108,7 +108,8 @@ class CBaseOutputPin : public CBasePin {
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  // Streaming; these take no lock, so the worker never waits for the pin lock.
+  // Streaming; these take no lock, so the worker never waits for the pin lock. Each
+  // call downstream holds a reference on the peer of its own while it lasts.
   virtual HRESULT GetDeliveryBuffer(IMediaSample** sample, REFERENCE_TIME* start, REFERENCE_TIME* stop,
                                     DWORD flags);
   virtual HRESULT Deliver(IMediaSample* sample);

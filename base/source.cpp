@@ -14,18 +14,26 @@ CSource::~CSource() {
 }
 
 int CSource::GetPinCount() {
-  CAutoLock lock(&m_cStateLock);
+  CAutoLock lock(&m_cPinsLock);
   return m_iPins;
 }
 
 CBasePin* CSource::GetPin(int n) {
-  CAutoLock lock(&m_cStateLock);
+  CAutoLock lock(&m_cPinsLock);
   if (n < 0 || n >= m_iPins) return nullptr;
   return m_paStreams[n];
 }
 
+BOOL CSource::OnStreamingThread() {
+  CAutoLock lock(&m_cPinsLock);
+  for (int n = 0; n < m_iPins; ++n) {
+    if (m_paStreams[n]->OnWorkerThread()) return TRUE;
+  }
+  return FALSE;
+}
+
 HRESULT CSource::AddPin(CSourceStream* stream) {
-  CAutoLock lock(&m_cStateLock);
+  CAutoLock lock(&m_cPinsLock);
   CSourceStream** table = molvane::AllocationShouldFail(molvane::kStreamRegistrationSite)
                               ? nullptr
                               : new (std::nothrow) CSourceStream*[m_iPins + 1];
@@ -40,7 +48,7 @@ HRESULT CSource::AddPin(CSourceStream* stream) {
 }
 
 HRESULT CSource::RemovePin(CSourceStream* stream) {
-  CAutoLock lock(&m_cStateLock);
+  CAutoLock lock(&m_cPinsLock);
   for (int n = 0; n < m_iPins; ++n) {
     if (m_paStreams[n] != stream) continue;
     for (int later = n + 1; later < m_iPins; ++later) m_paStreams[later - 1] = m_paStreams[later];
@@ -56,7 +64,7 @@ HRESULT CSource::RemovePin(CSourceStream* stream) {
 }
 
 int CSource::FindPinNumber(IPin* pin) {
-  CAutoLock lock(&m_cStateLock);
+  CAutoLock lock(&m_cPinsLock);
   for (int n = 0; n < m_iPins; ++n) {
     if (static_cast<IPin*>(m_paStreams[n]) == pin) return n;
   }

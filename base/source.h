@@ -1,5 +1,6 @@
 // CSource: a filter whose pins are CSourceStream output pins, kept in a stream
-// table. Its one lock, m_cStateLock, is the filter lock and every stream's pin lock.
+// table. Its state lock, m_cStateLock, is the filter lock and every stream's pin
+// lock; the table has a small lock of its own (see critsec.h).
 #pragma once
 
 #include <strmif.h>
@@ -19,6 +20,8 @@ class CSource : public CBaseFilter {
 
   int GetPinCount() override;
   CBasePin* GetPin(int n) override;
+  // TRUE on the worker thread of any of the streams.
+  BOOL OnStreamingThread() override;
 
   // Registers a stream: a new table of m_iPins + 1 entries replaces the old one.
   // E_OUTOFMEMORY (and nothing changes) when it cannot be allocated.
@@ -35,4 +38,10 @@ class CSource : public CBaseFilter {
   int m_iPins = 0;
   CSourceStream** m_paStreams = nullptr;
   CCritSec m_cStateLock;
+
+ private:
+  // Guards m_iPins and m_paStreams, for as long as a read or a replacement of the
+  // table takes and no longer: the graph enumerates pins while a streaming thread
+  // may be waiting for it, so the table must never wait behind the state lock.
+  CCritSec m_cPinsLock;
 };

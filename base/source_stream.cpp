@@ -5,8 +5,16 @@
 
 namespace {
 
-// How long the worker waits before asking again for a buffer it could not get.
+// How long the worker waits before asking again for a buffer it could not get; the
+// wait doubles up to the longest while the allocator stays decommitted.
 constexpr DWORD kBufferRetryMs = 1;
+constexpr DWORD kMaximumBufferRetryMs = 16;
+
+// Set on a worker's own thread by a stop from there: that worker ends as soon as it is
+// back from downstream, answering no further command and touching nothing of the
+// stream but what it holds itself. One per thread, since the stream may have started
+// a new worker before the old one is back.
+thread_local bool stoppedFromThisWorker = false;
 
 }  // namespace
 
@@ -37,12 +45,21 @@ HRESULT CSourceStream::CheckMediaType(const CMediaType* type) {
 }
 
 HRESULT CSourceStream::Active() {
-  CAutoLock lock(m_pFilter->pStateLock());
-  if (m_pFilter->IsActive()) return S_FALSE;
   if (!IsConnected()) return S_OK;
-  HRESULT result = CBaseOutputPin::Active();
+  if (OnWorkerThread()) return VFW_E_WRONG_STATE;
+  // A worker stopped from its own thread may still be on its way back from
+  // downstream, which may hold it until the graph runs on: it ends by itself.
+  Detach();
+  HRESULT result;
+  {
+    CAutoLock allocator(&m_AllocatorLock);
+    m_bRecommitOwed = false;
+    result = CBaseOutputPin::Active();
+  }
   if (FAILED(result)) return result;
+  m_pFilter->AddRef();  // the worker's, released as it ends
   if (!Create()) {
+    m_pFilter->Release();
     CBaseOutputPin::Inactive();
     return E_FAIL;
   }
@@ -56,11 +73,22 @@ HRESULT CSourceStream::Active() {
 }
 
 HRESULT CSourceStream::Inactive() {
-  CAutoLock lock(m_pFilter->pStateLock());
   if (!IsConnected()) return S_OK;
   // Decommit first: a worker waiting for a buffer gets a failure at once and
   // reaches its command check, so the stop below is answered.
-  const HRESULT decommitted = CBaseOutputPin::Inactive();
+  HRESULT decommitted;
+  {
+    CAutoLock allocator(&m_AllocatorLock);
+    m_bRecommitOwed = false;
+    decommitted = CBaseOutputPin::Inactive();
+  }
+  if (OnWorkerThread()) {
+    // A stop from a callback downstream, on the worker's own thread: the run ends
+    // here, the thread once that call returns, and nobody waits for it.
+    stoppedFromThisWorker = true;
+    OnThreadDestroy();
+    return decommitted;
+  }
   if (ThreadExists()) {
     Stop();
     Exit();
@@ -72,18 +100,36 @@ HRESULT CSourceStream::Inactive() {
 HRESULT CSourceStream::HaltProduction() {
   if (!ThreadExists()) return S_FALSE;
   DeliverBeginFlush();
-  return Stop();
+  return static_cast<HRESULT>(CallWorker(CMD_STOP, kHaltGraceMs, [this] {
+    // Still no answer: the worker waits for a buffer the flush did not bring back.
+    CAutoLock allocator(&m_AllocatorLock);
+    if (m_pAllocator && SUCCEEDED(m_pAllocator->Decommit())) m_bRecommitOwed = true;
+  }));
 }
 
 HRESULT CSourceStream::RestartProduction(REFERENCE_TIME segmentStart, REFERENCE_TIME segmentStop,
                                          double rate) {
   if (!ThreadExists()) return S_FALSE;
   DeliverEndFlush();
+  RecommitWhenIdle();  // otherwise the worker commits as soon as downstream gives the buffers back
   // Read by the worker once it has taken the command.
   m_tSegmentStart = segmentStart;
   m_tSegmentStop = segmentStop;
   m_dSegmentRate = rate;
   return static_cast<HRESULT>(CallWorker(CMD_RESTART));
+}
+
+HRESULT CSourceStream::RecommitWhenIdle() {
+  CAutoLock allocator(&m_AllocatorLock);
+  if (!m_bRecommitOwed || !m_pAllocator) return S_OK;
+  // The allocator refuses new properties while a buffer is still out; the ones it
+  // has change nothing otherwise.
+  ALLOCATOR_PROPERTIES properties = {}, actual = {};
+  if (FAILED(m_pAllocator->GetProperties(&properties))) return S_FALSE;
+  if (m_pAllocator->SetProperties(&properties, &actual) == VFW_E_BUFFERS_OUTSTANDING) return S_FALSE;
+  const HRESULT committed = m_pAllocator->Commit();
+  if (SUCCEEDED(committed)) m_bRecommitOwed = false;
+  return committed;
 }
 
 BOOL CSourceStream::CheckRequest(Command* command) {
@@ -94,6 +140,14 @@ BOOL CSourceStream::CheckRequest(Command* command) {
 }
 
 DWORD CSourceStream::ThreadProc() {
+  CBaseFilter* const filter = m_pFilter;
+  const DWORD result = ServeCommands();
+  // Perhaps the last reference: nothing of this stream is touched after it.
+  filter->Release();
+  return result;
+}
+
+DWORD CSourceStream::ServeCommands() {
   Command command;
   do {
     command = GetRequest();
@@ -112,6 +166,9 @@ DWORD CSourceStream::ThreadProc() {
   // filter stops or a seek restarts it.
   bool produced = false;
   for (;;) {
+    // Stopped from this thread: no controller waits for an answer, and a command
+    // sent meanwhile finds the thread ended.
+    if (stoppedFromThisWorker) return 0;
     command = GetRequest();
     switch (command) {
       case CMD_PAUSE:
@@ -146,34 +203,53 @@ DWORD CSourceStream::ThreadProc() {
 }
 
 HRESULT CSourceStream::DoBufferProcessingLoop() {
+  // Held for the loop: a stop from a callback on this thread may let the connection,
+  // and the allocator with it, go while a sample of it is still in hand.
+  IMemAllocator* const allocator = m_pAllocator;
+  if (allocator) allocator->AddRef();
+  const HRESULT result = ProduceSamples();
+  if (allocator) allocator->Release();
+  return result;
+}
+
+HRESULT CSourceStream::ProduceSamples() {
   OnThreadStartPlay();
-  Command command;
+  DWORD retryMs = kBufferRetryMs;
   for (;;) {
-    while (!CheckRequest(&command)) {
-      IMediaSample* sample = nullptr;
-      if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample) {
-        Sleep(kBufferRetryMs);
-        continue;
+    // Before any command is taken: a worker stopped from its own thread takes none.
+    if (stoppedFromThisWorker) return S_FALSE;
+    Command command;
+    if (CheckRequest(&command)) {
+      if (command == CMD_STOP) {
+        Reply(S_OK);
+        return S_FALSE;
       }
-      const HRESULT filled = FillBuffer(sample);
-      if (filled == S_OK) {
-        const HRESULT delivered = Deliver(sample);
-        sample->Release();
-        // Downstream refused the sample (stopping, flushing, or an error it
-        // reports itself): stop producing without an end-of-stream.
-        if (delivered != S_OK) return S_OK;
-        continue;
-      }
+      Reply(command == CMD_RUN || command == CMD_PAUSE ? S_OK : static_cast<DWORD>(E_UNEXPECTED));
+      continue;
+    }
+    IMediaSample* sample = nullptr;
+    if (FAILED(GetDeliveryBuffer(&sample, nullptr, nullptr, 0)) || !sample) {
+      // Decommitted by a stop or a seek on its way: a seek may have left the commit
+      // to this thread.
+      RecommitWhenIdle();
+      Sleep(retryMs);
+      retryMs = retryMs * 2 > kMaximumBufferRetryMs ? kMaximumBufferRetryMs : retryMs * 2;
+      continue;
+    }
+    retryMs = kBufferRetryMs;
+    const HRESULT filled = FillBuffer(sample);
+    if (filled == S_OK) {
+      const HRESULT delivered = Deliver(sample);
       sample->Release();
-      DeliverEndOfStream();
-      if (filled == S_FALSE) return S_OK;
-      m_pFilter->NotifyEvent(EC_ERRORABORT, filled, 0);
-      return filled;
+      // Downstream refused the sample (stopping, flushing, or an error it
+      // reports itself): stop producing without an end-of-stream.
+      if (delivered != S_OK) return S_OK;
+      continue;
     }
-    if (command == CMD_STOP) {
-      Reply(S_OK);
-      return S_FALSE;
-    }
-    Reply(command == CMD_RUN || command == CMD_PAUSE ? S_OK : static_cast<DWORD>(E_UNEXPECTED));
+    sample->Release();
+    DeliverEndOfStream();
+    if (filled == S_FALSE || stoppedFromThisWorker) return S_OK;
+    m_pFilter->NotifyEvent(EC_ERRORABORT, filled, 0);
+    return filled;
   }
 }

@@ -2,8 +2,11 @@
 // samples from the change to paused until the filter stops. A derived class
 // supplies FillBuffer, its media types and DecideBufferSize.
 //
-// The worker never takes the filter's state lock: the graph thread holds that lock
-// while it tells the worker to stop and waits for it.
+// Whoever waits for the worker holds the filter's control lock and no other (see
+// critsec.h): whatever the worker's calls downstream lead to, a callback into the
+// application included, may take any other lock of the filter. The worker holds a
+// reference on the filter while it runs, so a filter whose last other reference goes
+// from inside such a callback is deleted by the worker as it ends.
 #pragma once
 
 #include <strmif.h>
@@ -31,21 +34,30 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   // Leaving stopped: commit the allocator, start the worker and have it run
   // OnThreadCreate (whose failure ends the worker and fails the pause), then start
   // the buffer loop. Stopping: decommit the allocator first, which wakes a worker
-  // waiting for a buffer, then stop the worker and wait for it to end.
+  // waiting for a buffer, then stop the worker and wait for it to end. Called with
+  // the control lock held, never the state lock. On the worker's own thread (a
+  // callback downstream) Inactive decommits, runs OnThreadDestroy and leaves the
+  // worker to end once its call downstream returns; nothing waits for it, not even
+  // the next Active, since downstream may hold it until the graph moves on.
   HRESULT Active() override;
   HRESULT Inactive() override;
 
   using CBasePin::Run;
 
-  // Seeking while the filter is active; the caller holds the state lock.
-  // HaltProduction begins a flush downstream, which frees a worker blocked in a
-  // delivery or waiting for a buffer held downstream, and waits until the worker
-  // has left its buffer loop: once it returns no sample is in flight.
-  // RestartProduction ends the flush and has the worker send NewSegment with the
-  // given segment and start a new buffer loop, also after the stream had ended.
+  // Seeking while the filter is active; the caller holds the control lock and not
+  // the state lock. HaltProduction begins a flush downstream, which frees a worker
+  // blocked in a delivery, and waits until the worker has left its buffer loop: once
+  // it returns no sample is in flight. A worker that has not answered within
+  // kHaltGraceMs waits for a buffer that downstream keeps across the flush (a paused
+  // renderer may): the allocator is decommitted, which frees it.
+  // RestartProduction ends the flush, commits a decommitted allocator again once
+  // downstream has given every buffer back (or leaves that to the worker, which does
+  // it as soon as they are back), and has the worker send NewSegment with the given
+  // segment and start a new buffer loop, also after the stream had ended.
   // Both answer S_FALSE and do nothing when there is no worker.
   HRESULT HaltProduction();
   HRESULT RestartProduction(REFERENCE_TIME segmentStart, REFERENCE_TIME segmentStop, double rate);
+  static constexpr DWORD kHaltGraceMs = 100;
 
  protected:
   // Fills one sample: S_OK delivers it, S_FALSE ends the stream, anything else ends
@@ -68,16 +80,31 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   Command GetRequest() { return static_cast<Command>(CAMThread::GetRequest()); }
   BOOL CheckRequest(Command* command);
 
+  // Releases the filter's reference that Active took for the worker, as the very last
+  // thing the worker does.
   DWORD ThreadProc() override;
-  // Takes, fills and delivers samples until the stream ends, a delivery fails or a
-  // stop arrives; answers commands between samples.
+  // Takes, fills and delivers samples until the stream ends, a delivery fails, a
+  // stop arrives or the filter is stopped from this thread; answers commands
+  // between samples.
   virtual HRESULT DoBufferProcessingLoop();
 
   CSource* m_pFilter;
 
  private:
+  // The commands, from the initialisation to the exit.
+  DWORD ServeCommands();
+  HRESULT ProduceSamples();
+  // Commits the allocator that a halted seek decommitted, once no buffer of it is
+  // still downstream (recommitting Wine's allocator while one is out can leave it
+  // failing every later request); S_FALSE while one is.
+  HRESULT RecommitWhenIdle();
+
   // The segment RestartProduction hands the worker with its command.
   REFERENCE_TIME m_tSegmentStart = 0;
   REFERENCE_TIME m_tSegmentStop = 0;
   double m_dSegmentRate = 1.0;
+  // Guards the allocator's commitment between a seek, the worker and Inactive; a
+  // leaf lock, held only around the allocator's own calls.
+  CCritSec m_AllocatorLock;
+  bool m_bRecommitOwed = false;  // a seek decommitted the allocator; it is to be committed again
 };

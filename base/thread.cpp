@@ -7,36 +7,72 @@ CAMThread::CAMThread(HRESULT* result) : m_EventSend(FALSE, result), m_EventCompl
 CAMThread::~CAMThread() { Close(); }
 
 DWORD WINAPI CAMThread::InitialThreadProc(LPVOID self) {
+  const HMODULE module = static_cast<CAMThread*>(self)->m_hModule;
   // The worker calls COM objects of the graph (allocators, downstream pins).
   const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  // The object may be gone once ThreadProc returns: nothing of it is touched after.
   const DWORD result = static_cast<CAMThread*>(self)->ThreadProc();
   if (SUCCEEDED(com)) CoUninitialize();
+  if (module) FreeLibraryAndExitThread(module, result);
   return result;
 }
 
 BOOL CAMThread::Create() {
   CAutoLock lock(&m_AccessLock);
   if (ThreadExists()) return FALSE;
+  // A command sent to a worker that ended without taking it must not reach the next.
+  m_EventSend.Reset();
+  m_EventComplete.Reset();
+  InterlockedExchange(&m_CommandPending, 0);
+  m_hModule = nullptr;
+  GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(&InitialThreadProc),
+                     &m_hModule);
   m_hThread = CreateThread(nullptr, 0, InitialThreadProc, this, 0, &m_ThreadId);
+  if (!m_hThread && m_hModule) FreeLibrary(m_hModule);
   return m_hThread != nullptr;
+}
+
+void CAMThread::Send(DWORD command) {
+  m_dwParam = command;
+  InterlockedExchange(&m_CommandPending, 1);
+  m_EventSend.Set();
+}
+
+BOOL CAMThread::WaitForReply(DWORD timeoutMs, DWORD* reply) {
+  // The reply comes first when both are signalled: a worker may reply and then end.
+  const HANDLE waits[] = {m_EventComplete, m_hThread};
+  switch (WaitForMultipleObjects(2, waits, FALSE, timeoutMs)) {
+    case WAIT_OBJECT_0:
+      *reply = m_dwReturnVal;
+      return TRUE;
+    case WAIT_TIMEOUT:
+      return FALSE;
+    default:
+      *reply = static_cast<DWORD>(E_FAIL);
+      return TRUE;
+  }
 }
 
 DWORD CAMThread::CallWorker(DWORD command) {
   CAutoLock lock(&m_AccessLock);
   if (!ThreadExists()) return static_cast<DWORD>(E_FAIL);
-  m_dwParam = command;
-  InterlockedExchange(&m_CommandPending, 1);
-  m_EventSend.Set();
-  // The reply comes first when both are signalled: a worker may reply and then end.
-  const HANDLE waits[] = {m_EventComplete, m_hThread};
-  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return static_cast<DWORD>(E_FAIL);
-  return m_dwReturnVal;
+  Send(command);
+  DWORD reply = 0;
+  WaitForReply(INFINITE, &reply);
+  return reply;
 }
 
 void CAMThread::Close() {
   CAutoLock lock(&m_AccessLock);
   if (!m_hThread) return;
-  WaitForSingleObject(m_hThread, INFINITE);
+  if (GetCurrentThreadId() != m_ThreadId) WaitForSingleObject(m_hThread, INFINITE);
+  CloseHandle(m_hThread);
+  m_hThread = nullptr;
+}
+
+void CAMThread::Detach() {
+  CAutoLock lock(&m_AccessLock);
+  if (!m_hThread) return;
   CloseHandle(m_hThread);
   m_hThread = nullptr;
 }

@@ -13,7 +13,8 @@ CUnknown::CUnknown(LPCTSTR name, LPUNKNOWN outer)
       m_cRef(0),
       // Our own non-delegating unknown has the IUnknown layout, so it can stand
       // in as the controlling unknown of an object that is not aggregated.
-      m_pUnknown(outer ? outer : reinterpret_cast<LPUNKNOWN>(static_cast<PNDUNKNOWN>(this))) {}
+      m_pUnknown(outer ? outer : reinterpret_cast<LPUNKNOWN>(static_cast<PNDUNKNOWN>(this))),
+      m_bAggregated(outer != nullptr) {}
 
 HRESULT STDMETHODCALLTYPE CUnknown::NonDelegatingQueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;

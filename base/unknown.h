@@ -39,6 +39,8 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
 
   // The controlling unknown: the outer object's, or our own non-delegating one.
   LPUNKNOWN GetOwner() const { return m_pUnknown; }
+  // TRUE when an outer object controls this one.
+  BOOL IsAggregated() const { return m_bAggregated; }
 
   // Answers IID_IUnknown with the non-delegating unknown; E_NOINTERFACE otherwise.
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
@@ -51,6 +53,7 @@ class CUnknown : public INonDelegatingUnknown, public CBaseObject {
 
  private:
   const LPUNKNOWN m_pUnknown;
+  const BOOL m_bAggregated;
 };
 
 // Constructors report their first failure through the caller's HRESULT; a later

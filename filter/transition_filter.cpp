@@ -53,6 +53,7 @@ TransitionFilter::~TransitionFilter() {
   // deletes the registered streams.
   if (TransitionStream* stream = Stream()) static_cast<TransitionPin*>(stream)->AttachPositionObject(nullptr);
   delete positionObject;
+  if (marshaler) marshaler->Release();
   // A stream whose registration failed is in no table the base knows of, nor is
   // the table allocated for it: both would leak.
   if (m_iPins == 0 && m_paStreams) {
@@ -78,7 +79,26 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
     if (!positionObject) return E_NOINTERFACE;
     return positionObject->NonDelegatingQueryInterface(iid, object);
   }
+  if (iid == IID_IMarshal && !IsAggregated()) {
+    IUnknown* inner = Marshaler();
+    if (!inner) return E_NOINTERFACE;
+    return inner->QueryInterface(iid, object);
+  }
   return CSource::NonDelegatingQueryInterface(iid, object);
+}
+
+IUnknown* TransitionFilter::Marshaler() {
+  if (IUnknown* made = marshaler) return made;
+  IUnknown* created = nullptr;
+  if (FAILED(CoCreateFreeThreadedMarshaler(GetOwner(), &created)) || !created) return nullptr;
+  // Two first queries at once: one marshaler stays, the other goes.
+  void* const kept =
+      InterlockedCompareExchangePointer(reinterpret_cast<void* volatile*>(&marshaler), created, nullptr);
+  if (kept) {
+    created->Release();
+    return static_cast<IUnknown*>(kept);
+  }
+  return created;
 }
 
 CUnknown* WINAPI CreateTransitionFilter(LPUNKNOWN outer, HRESULT* result) {

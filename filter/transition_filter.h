@@ -1,6 +1,8 @@
 // The filter object: a source filter with one transition stream as its only pin,
 // one position object for IMediaPosition, the control interface and the format
-// interface.
+// interface. Every method may be called from any thread and apartment: the filter
+// aggregates the free-threaded marshaler, so its interfaces pass between apartments
+// as they are, and it keeps no pointer that belongs to one apartment.
 #pragma once
 
 #include "filter_misc_flags.h"
@@ -30,6 +32,9 @@ class TransitionFilter : public CSource, public ITransitionControl, public ITran
   ~TransitionFilter() override;
 
   DECLARE_IUNKNOWN
+  // IMarshal besides the interfaces above: the free-threaded marshaler's, made on first
+  // use. An aggregated filter answers no IMarshal: its outer object decides how it
+  // crosses apartments.
   HRESULT STDMETHODCALLTYPE NonDelegatingQueryInterface(REFIID iid, void** object) override;
 
   // ITransitionControl
@@ -49,7 +54,11 @@ class TransitionFilter : public CSource, public ITransitionControl, public ITran
   TransitionStream* Stream() const;
 
  private:
-  StillMediaPosition* positionObject;  // owned; null until created
+  // The free-threaded marshaler's inner unknown, or null when it cannot be made.
+  IUnknown* Marshaler();
+
+  StillMediaPosition* positionObject;      // owned; null until created
+  IUnknown* volatile marshaler = nullptr;  // owned, aggregated; made by the first query for IMarshal
   // IPersistStream and IAMFilterMiscFlags, whose references count on the filter.
   friend class FilterPersistence;  // refreshes the position object after a load
   FilterPersistence persistence{this};

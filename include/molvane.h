@@ -37,6 +37,38 @@
 #include <objbase.h>
 
 #include "kinds/molvane_kinds.h"
+/*
+ * Calls from the streaming thread. The filter delivers its frames on a thread of
+ * its own, the streaming thread, and what downstream does with a frame runs there
+ * too: a Sample Grabber's callback (ISampleGrabberCB) is called on it. From inside
+ * such a callback, as from any other thread, every method of the filter, of its
+ * output pin and of their interfaces (ITransitionControl, ITransitionFormat,
+ * IMediaPosition, IBaseFilter, the pin's IPin and IMediaSeeking) may be called in
+ * any state, and returns without waiting for the streaming thread, with these
+ * exceptions, which would otherwise wait for the very thread they run on:
+ *   - IMediaFilter::Pause or Run while the filter is stopped,
+ *     IMediaSeeking::SetPositions on the pin (which a seek through the graph
+ *     reaches), IAMStreamConfig::SetFormat and IPersistStream::Load change nothing
+ *     and return VFW_E_WRONG_STATE. Pause and Run between
+ *     paused and running are allowed.
+ *   - IMediaFilter::Stop stops the filter without waiting for the stream: the
+ *     stream ends as soon as the callback returns. IMediaControl::Stop on the graph,
+ *     and the release of the graph's last reference, inside the callback work the
+ *     same way; a filter whose last reference goes there is deleted once its
+ *     streaming thread has ended.
+ * A call from any other thread never waits behind a Stop or a seek that is waiting
+ * for the streaming thread; only Stop, Pause and Run from stopped and
+ * IMediaSeeking::SetPositions wait for one in progress. While it streams the filter
+ * holds a reference on itself: release it once stopped (a graph stops its filters
+ * before it lets them go).
+ *
+ * Apartments. The filter aggregates the free-threaded marshaler: marshaling one of
+ * its interfaces (ITransitionControl, ITransitionFormat, IMediaPosition, IBaseFilter)
+ * to another apartment, through CoMarshalInterThreadInterfaceInStream or the global
+ * interface table, hands over the filter itself, and calls from there reach it
+ * directly, whatever the apartment that created it is doing. An aggregated filter
+ * leaves marshaling to its outer object.
+ */
 
 #ifdef __cplusplus
 extern "C" {

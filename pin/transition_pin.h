@@ -24,6 +24,6 @@ class TransitionPin : public TransitionStream {
   HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) override;
 
  private:
-  TransitionSeeking seeking{this, m_pLock};
+  TransitionSeeking seeking{this, m_pLock, m_pFilter->pControlLock()};
   TransitionStreamConfig streamConfig{this, m_pLock};  // IAMStreamConfig
 };

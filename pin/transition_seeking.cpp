@@ -39,7 +39,8 @@ Values InFormat(const TransitionStream::State& state, bool frames) {
 
 }  // namespace
 
-TransitionSeeking::TransitionSeeking(TransitionPin* pin, CCritSec* lock) : pin(pin), lock(lock) {}
+TransitionSeeking::TransitionSeeking(TransitionPin* pin, CCritSec* lock, CCritSec* controlLock)
+    : pin(pin), lock(lock), controlLock(controlLock) {}
 
 void TransitionSeeking::AttachPositionObject(StillMediaPosition* position) {
   CAutoLock locked(lock);
@@ -162,10 +163,10 @@ HRESULT STDMETHODCALLTYPE TransitionSeeking::SetPositions(LONGLONG* current, DWO
   const Positioning stopPositioning = PositioningOf(stopFlags);
   if ((startPositioning != Positioning::None && !current) || (stopPositioning != Positioning::None && !stop))
     return E_POINTER;
-  // The state lock is no lock for the worker's thread (see the header).
+  // A seek waits for the worker: never on the worker's own thread.
   if (pin->OnWorkerThread()) return VFW_E_WRONG_STATE;
 
-  CAutoLock locked(lock);
+  CAutoLock locked(controlLock);
   const TransitionStream::State state = pin->ReadState();
   const bool frames = UsingFrames();
   const Values now = InFormat(state, frames);
@@ -198,7 +199,10 @@ HRESULT STDMETHODCALLTYPE TransitionSeeking::SetPositions(LONGLONG* current, DWO
   }
   // Only a stop given here reaches the position object's cache: the graph seeks the
   // start at every Stop, which must not replace a stop put through IMediaPosition.
-  if (positionObject && stopPositioning != Positioning::None) positionObject->RefreshStop();
+  if (stopPositioning != Positioning::None) {
+    CAutoLock attached(lock);
+    if (positionObject) positionObject->RefreshStop();
+  }
   if (current && (currentFlags & AM_SEEKING_ReturnTime)) *current = start;
   if (stop && (stopFlags & AM_SEEKING_ReturnTime)) *stop = stopTime;
   return result;

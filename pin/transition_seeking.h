@@ -10,10 +10,12 @@
 // start flushes downstream and restarts the run there; a new stop alone applies to
 // the running stream without a flush.
 //
-// Only SetPositions, SetTimeFormat and AttachPositionObject take the filter's state
-// lock: the graph answers a renderer's end-of-stream on the worker's thread and may
-// ask for the stop position there, while a Stop holds the state lock and waits for
-// the worker. The readers take the stream's lock alone.
+// The readers take the stream's lock alone: the graph answers a renderer's
+// end-of-stream on the worker's thread and may ask for the stop position there.
+// SetTimeFormat and AttachPositionObject take the filter's state lock, which no one
+// holds while waiting for the worker. SetPositions takes the control lock instead,
+// so that a seek reads, resolves and restarts in one step: it waits for the worker,
+// and must not hold a lock that the worker's way downstream may need.
 #pragma once
 
 #include <dshow.h>
@@ -27,8 +29,8 @@ class TransitionPin;
 class TransitionSeeking : public IMediaSeeking {
  public:
   // pin: the output pin, whose references (and so the filter's) this interface
-  // takes. lock: the filter's state lock.
-  TransitionSeeking(TransitionPin* pin, CCritSec* lock);
+  // takes. lock: the filter's state lock; controlLock: its control lock.
+  TransitionSeeking(TransitionPin* pin, CCritSec* lock, CCritSec* controlLock);
   TransitionSeeking(const TransitionSeeking&) = delete;
   TransitionSeeking& operator=(const TransitionSeeking&) = delete;
 
@@ -85,6 +87,7 @@ class TransitionSeeking : public IMediaSeeking {
 
   TransitionPin* const pin;  // owns this object
   CCritSec* const lock;
+  CCritSec* const controlLock;
   StillMediaPosition* positionObject = nullptr;  // not owned; under the lock
   // TIME_FORMAT_FRAME when 1, else TIME_FORMAT_MEDIA_TIME. Written under the lock
   // while stopped, read without it.

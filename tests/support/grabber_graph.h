@@ -33,9 +33,10 @@ class GrabberGraph {
   // one system clock (SharedSystemClock), never on a clock of its own: the last
   // Release of Wine's system clock, when the graph lets its own go right after a
   // clocked renderer stopped, now and then waits forever for the clock's thread.
-  // RemoveClock() after Build for a graph without one.
+  // RemoveClock() after Build for a graph without one. `first`, if given, joins the
+  // graph before every other filter (the graph visits its filters in that order).
   HRESULT Build(IBaseFilter* source, Connection connection = Connection::Direct,
-                Grabber withGrabber = Grabber::Included) {
+                Grabber withGrabber = Grabber::Included, IBaseFilter* first = nullptr) {
     HRESULT result = S_OK;
     const auto failed = [&](HRESULT stepResult, const char* name) {
       if (SUCCEEDED(stepResult)) return false;
@@ -48,6 +49,7 @@ class GrabberGraph {
         failed(graph->QueryInterface(IID_IMediaEvent, &events), "IMediaEvent") ||
         failed(graph->QueryInterface(IID_IMediaFilter, &mediaFilter), "IMediaFilter") ||
         failed(CreateInstance(kClsidNullRenderer, IID_IBaseFilter, renderer), "creating the Null Renderer") ||
+        (first && failed(graph->AddFilter(first, L"First"), "adding the first filter")) ||
         failed(graph->AddFilter(source, L"Source"), "adding the source")) {
       return result;
     }
@@ -107,6 +109,20 @@ class GrabberGraph {
     renderer.Reset();
     graph.Reset();
     source_ = nullptr;
+  }
+
+  // Lets go of everything but the graph, unstopped, and hands the caller the one
+  // reference left on it: whoever releases that releases the graph and its filters.
+  // The recorder stays here, so this object must outlive the graph.
+  IGraphBuilder* HandOver() {
+    events.Reset();
+    control.Reset();
+    mediaFilter.Reset();
+    grabber.Reset();
+    grabberFilter.Reset();
+    renderer.Reset();
+    source_ = nullptr;
+    return graph.Detach();
   }
 
   SampleRecorder recorder;  // first in, last out: the grabber calls it until released

@@ -35,7 +35,7 @@ HRESULT FakeInputPin::CheckMediaType(const CMediaType*) { return settings_.accep
 HRESULT STDMETHODCALLTYPE FakeInputPin::BeginFlush() {
   Record({Arrival::BeginFlush, 0, 0, 0, false});
   InterlockedExchange(&flushing_, 1);
-  ReleaseHeldSamples();
+  if (!settings_.keepAcrossFlush) ReleaseHeldSamples();
   return S_OK;
 }
 

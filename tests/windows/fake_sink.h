@@ -16,6 +16,7 @@ namespace molvane::testing {
 struct FakeSinkSettings {
   bool acceptTypes = true;
   bool holdSamples = false;
+  bool keepAcrossFlush = false;  // held samples survive a flush, as a paused renderer's may
   ALLOCATOR_PROPERTIES requirements = {3, 0, 0, 0};  // cbAlign 0: the sender must raise it to 1
   // Non-zero: ReceiveConnection takes only video of this width, while QueryAccept
   // still takes every type, as a peer whose allocator cannot hold a larger frame.
@@ -35,9 +36,9 @@ class FakeInputPin : public CBasePin, public IMemInputPin {
   HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin* connector, const AM_MEDIA_TYPE* type) override;
   HRESULT CheckMediaType(const CMediaType* type) override;
   HRESULT STDMETHODCALLTYPE EndOfStream() override;
-  // A flush lets go of held samples and refuses those that come until it ends, as
-  // every input pin does; flushes, segments and accepted samples are recorded in the
-  // order they come.
+  // A flush lets go of held samples (unless keepAcrossFlush) and refuses those that
+  // come until it ends, as every input pin does; flushes, segments and accepted
+  // samples are recorded in the order they come.
   HRESULT STDMETHODCALLTYPE BeginFlush() override;
   HRESULT STDMETHODCALLTYPE EndFlush() override;
   HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;

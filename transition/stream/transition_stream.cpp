@@ -182,7 +182,9 @@ HRESULT TransitionStream::SeekTo(REFERENCE_TIME start, REFERENCE_TIME stop) {
   // From a callback on the worker's thread (a sample grabber's, say) the worker would
   // wait for itself, and a Stop in progress for the worker.
   if (OnWorkerThread()) return VFW_E_WRONG_STATE;
-  CAutoLock stateLock(m_pFilter->pStateLock());
+  // The control lock, not the state lock, across the waits for the worker: whatever
+  // the worker is blocked in downstream may need the state lock before it lets go.
+  CAutoLock controlLock(m_pFilter->pControlLock());
   const bool producing = !m_pFilter->IsStopped() && ThreadExists();
   if (producing) HaltProduction();
   {

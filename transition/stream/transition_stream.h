@@ -68,7 +68,8 @@ class TransitionStream : public CSourceStream {
   void WriteMediaPosition(REFERENCE_TIME mediaPosition);
   void WriteStopTime(REFERENCE_TIME stopTime);
 
-  // A seek to a new start and stop, with the state lock held by the caller. While
+  // A seek to a new start and stop, under the filter's control lock (taken here if
+  // the caller has not), never with the state lock held: it waits for the worker. While
   // the worker produces (paused or running, also after the stream has ended) the
   // run restarts: downstream is flushed, the next sample starts at `start` with
   // stream times from 0 again, is marked as a discontinuity and follows a
@@ -153,9 +154,9 @@ class TransitionStream : public CSourceStream {
   std::size_t imageBytes = molvane::kDefaultFrameFormat.frameBytes;
   std::uint32_t formatChanges = 0;
 
-  // Guards every field below against the worker's per-frame read-and-advance.
-  // Never the filter's state lock: the graph thread holds that while it waits for
-  // the worker to stop. Whoever needs both takes the state lock first.
+  // Guards every field below against the worker's per-frame read-and-advance: the
+  // only lock the worker takes, so it never waits behind the filter's state lock.
+  // Whoever needs both takes the state lock first (see critsec.h).
   CCritSec frameLock;
 
   std::int32_t transitionKind;
