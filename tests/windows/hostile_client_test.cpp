@@ -177,12 +177,6 @@ const StreamingCall kStreamingCalls[] = {
        LONGLONG current, stop;
        return t.pinSeeking->GetPositions(&current, &stop);
      }},
-    {"SetPositions", VFW_E_WRONG_STATE,
-     [](HostileClient& t) {
-       LONGLONG start = 0;
-       return t.pinSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
-                                         AM_SEEKING_NoPositioning);
-     }},
     {"FindPin", S_OK,
      [](HostileClient& t) {
        ComPtr<IPin> found;
@@ -241,6 +235,13 @@ const StreamingCall kStreamingCalls[] = {
        ComPtr<IReferenceClock> clock;
        return t.source->GetSyncSource(&clock);
      }},
+    // Last: a seek, which on any other thread waits for a Stop in progress.
+    {"SetPositions", VFW_E_WRONG_STATE,
+     [](HostileClient& t) {
+       LONGLONG start = 0;
+       return t.pinSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, nullptr,
+                                         AM_SEEKING_NoPositioning);
+     }},
 };
 
 class CallsFromTheStreamingThread : public HostileClient,
@@ -280,6 +281,56 @@ TEST_P(CallsFromTheStreamingThread, AnswerWhileTheGraphStops) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryKind, CallsFromTheStreamingThread, ::testing::ValuesIn(kStreamingCalls),
+                         [](const ::testing::TestParamInfo<StreamingCall>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// The same calls from a thread of the application's own, while the graph's Stop waits
+// for a worker that a callback holds: none of them waits for the Stop. (A seek would:
+// seeks wait for a Stop in progress.)
+class CallsBesideAStop : public HostileClient, public ::testing::WithParamInterface<StreamingCall> {};
+
+TEST_P(CallsBesideAStop, AnswerWhileTheStopWaitsForTheWorker) {
+  const StreamingCall& call = GetParam();
+  ASSERT_EQ(control->SetDuration(1000.0), S_OK);
+  ASSERT_EQ(control->SetFrameInterval(0.005), S_OK);
+  std::atomic<bool> armed{false};
+  Signal inCallback, letGo, stopped;
+  graph.recorder.VisitInstead([&](IMediaSample*) {
+    ++samples;
+    if (!armed.exchange(false)) return;
+    inCallback.Set();
+    letGo.Wait(2 * kCallLimitMs);  // past the watchdog, which names who waited
+  });
+  BuildGraph();
+  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  ASSERT_TRUE(WaitForSamples(3));
+  armed = true;
+  ASSERT_TRUE(inCallback.Wait(kEventWaitMs));
+  std::thread stopping([&] {
+    ComApartment apartment;
+    graph.control->Stop();
+    stopped.Set();
+  });
+  Sleep(kCallDelayMs);  // the Stop now waits for the worker, which the callback holds
+  HRESULT answer = E_UNEXPECTED;
+  {
+    const std::string who = std::string("the application's thread, in ") + call.name +
+                            " while the graph's Stop waits for the streaming thread";
+    Watchdog watchdog(kCallLimitMs, who.c_str());
+    answer = call.call(*this);
+  }
+  EXPECT_FALSE(stopped.Wait(0)) << "the Stop did not wait for the worker";
+  letGo.Set();
+  {
+    Watchdog watchdog(kCallLimitMs, "the graph's thread, in IMediaControl::Stop once the callback let go");
+    stopping.join();
+  }
+  EXPECT_EQ(answer, call.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindButSeeks, CallsBesideAStop,
+                         ::testing::ValuesIn(std::begin(kStreamingCalls), std::end(kStreamingCalls) - 1),
                          [](const ::testing::TestParamInfo<StreamingCall>& info) {
                            return std::string(info.param.name);
                          });
