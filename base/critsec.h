@@ -24,15 +24,15 @@
 //   The pin table's lock (CSource): the table of streams that pin enumeration,
 //     FindPin and QueryId read. A leaf, held only while the table is read or
 //     replaced: the graph enumerates pins with its own lock held.
-//   A stream's own locks (the transition stream's image writers and frame lock) come
-//     after the state lock; the worker takes them itself, and no other lock here.
+//   A stream's own locks (the transition stream's frame lock, then its image swap lock)
+//     come after the state lock; the worker takes them itself, and no other lock here.
 //   The thread's access lock (CAMThread::m_AccessLock) serialises commands to the
 //     worker, always under the control lock; the stream's allocator lock guards the
 //     allocator's commitment between a seek, a stop and the worker. Both are leaves
 //     but for the allocator lock inside the access lock.
 //
-// Lock order: control lock, then state lock, then a stream's image writers' lock,
-// then its frame lock; the leaves at any point after. The filter's state and a
+// Lock order: control lock, then state lock, then a stream's frame lock, then its
+// image swap lock; the leaves at any point after. The filter's state and a
 // worker's thread handle are single words, read without a lock by the getters and
 // written under the locks above. GetState, the getters of ITransitionFormat and of
 // IMediaSeeking, EnumPins, FindPin and the pin queries take no lock that anyone holds
