@@ -48,13 +48,22 @@ HRESULT CSourceStream::Active() {
   if (!IsConnected()) return S_OK;
   if (OnWorkerThread()) return VFW_E_WRONG_STATE;
   // A worker stopped from its own thread may still be on its way back from
-  // downstream, which may hold it until the graph runs on: it ends by itself.
+  // downstream, which may hold it until the graph runs on: it ends by itself. (Every
+  // other worker has been waited for.)
+  const bool stoppedFromItsThread = ThreadExists();
   Detach();
-  HRESULT result;
+  HRESULT result = S_OK;
   {
     CAutoLock allocator(&m_AllocatorLock);
-    m_bRecommitOwed = false;
-    result = CBaseOutputPin::Active();
+    if (stoppedFromItsThread && BuffersOut()) {
+      // A buffer of that worker's is still downstream, under a decommit that waits
+      // for it: committing now would leave the allocator failing or waiting for good.
+      // The new worker commits once the buffer is back.
+      m_bRecommitOwed = true;
+    } else {
+      m_bRecommitOwed = false;
+      result = CBaseOutputPin::Active();
+    }
   }
   if (FAILED(result)) return result;
   m_pFilter->AddRef();  // the worker's, released as it ends
@@ -119,14 +128,19 @@ HRESULT CSourceStream::RestartProduction(REFERENCE_TIME segmentStart, REFERENCE_
   return static_cast<HRESULT>(CallWorker(CMD_RESTART));
 }
 
-HRESULT CSourceStream::RecommitWhenIdle() {
-  CAutoLock allocator(&m_AllocatorLock);
-  if (!m_bRecommitOwed || !m_pAllocator) return S_OK;
+bool CSourceStream::BuffersOut() {
+  if (!m_pAllocator) return false;
   // The allocator refuses new properties while a buffer is still out; the ones it
   // has change nothing otherwise.
   ALLOCATOR_PROPERTIES properties = {}, actual = {};
-  if (FAILED(m_pAllocator->GetProperties(&properties))) return S_FALSE;
-  if (m_pAllocator->SetProperties(&properties, &actual) == VFW_E_BUFFERS_OUTSTANDING) return S_FALSE;
+  if (FAILED(m_pAllocator->GetProperties(&properties))) return false;
+  return m_pAllocator->SetProperties(&properties, &actual) == VFW_E_BUFFERS_OUTSTANDING;
+}
+
+HRESULT CSourceStream::RecommitWhenIdle() {
+  CAutoLock allocator(&m_AllocatorLock);
+  if (!m_bRecommitOwed || !m_pAllocator) return S_OK;
+  if (BuffersOut()) return S_FALSE;
   const HRESULT committed = m_pAllocator->Commit();
   if (SUCCEEDED(committed)) m_bRecommitOwed = false;
   return committed;

@@ -31,7 +31,9 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   // S_OK for exactly the single type, E_FAIL otherwise.
   HRESULT CheckMediaType(const CMediaType* type) override;
 
-  // Leaving stopped: commit the allocator, start the worker and have it run
+  // Leaving stopped: commit the allocator (or, while a buffer of a worker stopped
+  // from its own thread is still downstream, leave that to the new worker), start
+  // the worker and have it run
   // OnThreadCreate (whose failure ends the worker and fails the pause), then start
   // the buffer loop. Stopping: decommit the allocator first, which wakes a worker
   // waiting for a buffer, then stop the worker and wait for it to end. Called with
@@ -94,10 +96,12 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   // The commands, from the initialisation to the exit.
   DWORD ServeCommands();
   HRESULT ProduceSamples();
-  // Commits the allocator that a halted seek decommitted, once no buffer of it is
-  // still downstream (recommitting Wine's allocator while one is out can leave it
-  // failing every later request); S_FALSE while one is.
+  // Commits the allocator that a halted seek decommitted, or that Active could not
+  // commit, once no buffer of it is still downstream (recommitting Wine's allocator
+  // while one is out leaves it failing or waiting for good); S_FALSE while one is.
   HRESULT RecommitWhenIdle();
+  // Under m_AllocatorLock: whether a buffer of the allocator is still out.
+  bool BuffersOut();
 
   // The segment RestartProduction hands the worker with its command.
   REFERENCE_TIME m_tSegmentStart = 0;
@@ -106,5 +110,5 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   // Guards the allocator's commitment between a seek, the worker and Inactive; a
   // leaf lock, held only around the allocator's own calls.
   CCritSec m_AllocatorLock;
-  bool m_bRecommitOwed = false;  // a seek decommitted the allocator; it is to be committed again
+  bool m_bRecommitOwed = false;  // the allocator is to be committed once its buffers are back
 };

@@ -387,6 +387,47 @@ INSTANTIATE_TEST_SUITE_P(
                       StopInside{"IBaseFilterStop", [](HostileClient& t) { return t.source->Stop(); }}),
     [](const ::testing::TestParamInfo<StopInside>& info) { return std::string(info.param.name); });
 
+// The callback stops the filter and holds on while the graph pauses it again: the new
+// worker must not wait for the old one, which is still in the callback with the one
+// buffer, nor may the allocator be committed under that buffer; once the old worker
+// hands the buffer to the paused renderer and the graph stops, both are gone.
+TEST_F(HostileClient, APauseWhileAWorkerStoppedFromItsThreadIsStillDownstream) {
+  ASSERT_EQ(control->SetDuration(1000.0), S_OK);
+  ASSERT_EQ(control->SetFrameInterval(0.005), S_OK);
+  std::atomic<bool> armed{false};
+  Signal stopped, letGo;
+  graph.recorder.VisitInstead([&](IMediaSample*) {
+    ++samples;
+    if (!armed.exchange(false)) return;
+    source->Stop();
+    stopped.Set();
+    letGo.Wait(2 * kCallLimitMs);  // past the watchdogs, which name who waited
+  });
+  BuildGraph();
+  ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
+  ASSERT_TRUE(WaitForSamples(3));
+  armed = true;
+  ASSERT_TRUE(stopped.Wait(kEventWaitMs));
+  {
+    Watchdog watchdog(kCallLimitMs,
+                      "the graph's thread, pausing the graph while the old worker is in the callback");
+    EXPECT_TRUE(SUCCEEDED(graph.control->Pause()));
+  }
+  letGo.Set();
+  Sleep(kCallDelayMs);  // the old worker's frame reaches the paused renderer
+  {
+    Watchdog watchdog(kCallLimitMs,
+                      "the graph's thread, stopping the graph while the new worker waits for a buffer");
+    EXPECT_EQ(graph.control->Stop(), S_OK);
+  }
+  // Both workers gone; the next run plays a whole short transition.
+  Watchdog watchdog(kCallLimitMs, "the test's thread, running the graph again");
+  ASSERT_EQ(control->SetDuration(0.05), S_OK);
+  const size_t before = samples;
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  EXPECT_EQ(samples - before, 11u);
+}
+
 // Pause and Run from stopped would have to wait for a worker: on the worker's own
 // thread they are refused, and a seek is too.
 TEST_F(HostileClient, ChangesThatWouldWaitForTheStreamingThreadAreRefusedOnIt) {
