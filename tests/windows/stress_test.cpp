@@ -453,12 +453,6 @@ TEST(StressGraphs, CallsFromInsideTheStreamingThreadWhileTheGraphStops) {
 // Several graphs whose streams end every few milliseconds, each with a thread that
 // pauses and runs it and a thread that seeks its pin, now and then through the graph.
 TEST(StressGraphs, PausesFromRunningBesideSeeksInSeveralGraphs) {
-  // A graph's Pause from running beside a seek through the same graph can still stop
-  // both threads for good now and then (seen in the 64-bit tree within 30 s): a fault
-  // still being found, so the case runs only when a long run asks for it.
-  if (!LongRun())
-    GTEST_SKIP() << "a Pause from running beside a seek through the same graph can still hang; "
-                    "set MOLVANE_STRESS_SECONDS to run it";
   ComApartment apartment;
   LeakCheck leaks;
   constexpr int kGraphs = 3;
