@@ -93,6 +93,11 @@ DEFINE_GUID(IID_ITransitionControl, 0x6b1f4e21, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f
 /* {6B1F4E22-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(IID_ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
             0xc3);
+/* {6B1F4E23-3A7D-11D5-9C2E-4F7B21D0A8C3} */
+DEFINE_GUID(IID_ITransitionStyle, 0x6b1f4e23, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3);
+/* {6B1F4E24-3A7D-11D5-9C2E-4F7B21D0A8C3} */
+DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
+            0xc3);
 
 /* The frame formats of ITransitionFormat::SetFrameFormat. */
 #define MOLVANE_SMALLEST_FRAME_SIDE 1
@@ -278,6 +283,39 @@ ITransitionFormat : public IUnknown {
 __CRT_UUID_DECL(ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3)
 #endif
 
+/*
+ * ITransitionStyle: how the progress moves and how an edge is drawn. A client that
+ * never calls it gets linear progress and hard edges.
+ */
+MIDL_INTERFACE("6B1F4E23-3A7D-11D5-9C2E-4F7B21D0A8C3")
+ITransitionStyle : public IUnknown {
+  /* The easing curve applied to the progress before the kind reads it. */
+  virtual HRESULT STDMETHODCALLTYPE SetEasing(LONG curve) = 0;
+  /* The width of the band across which an edge blends, in thousandths. */
+  virtual HRESULT STDMETHODCALLTYPE SetEdgeSoftness(LONG thousandths) = 0;
+  /* The curve and the softness in force. */
+  virtual HRESULT STDMETHODCALLTYPE GetStyle(LONG * curve, LONG * thousandths) = 0;
+};
+#ifdef __CRT_UUID_DECL
+__CRT_UUID_DECL(ITransitionStyle, 0x6b1f4e23, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3)
+#endif
+
+/*
+ * ITransitionPictures: the two images given as picture files, decoded and fitted
+ * to the frame format in force.
+ */
+MIDL_INTERFACE("6B1F4E24-3A7D-11D5-9C2E-4F7B21D0A8C3")
+ITransitionPictures : public IUnknown {
+  /* Decodes both pictures and sets them as SetImages would; fit 0 letterbox, 1 crop, 2 stretch. */
+  virtual HRESULT STDMETHODCALLTYPE LoadPictures(LPCWSTR fromPath, LPCWSTR toPath, LONG fit) = 0;
+  /* The paths last loaded, allocated with CoTaskMemAlloc. */
+  virtual HRESULT STDMETHODCALLTYPE GetPicturePaths(LPWSTR * fromPath, LPWSTR * toPath) = 0;
+};
+#ifdef __CRT_UUID_DECL
+__CRT_UUID_DECL(ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
+                0xc3)
+#endif
+
 #else /* C */
 
 typedef struct ITransitionControl ITransitionControl;
@@ -331,6 +369,52 @@ struct ITransitionFormat {
 #define ITransitionFormat_SetFrameIntervalTime(This, interval) \
   ((This)->lpVtbl->SetFrameIntervalTime(This, interval))
 #define ITransitionFormat_SetSmoothBlend(This, smooth) ((This)->lpVtbl->SetSmoothBlend(This, smooth))
+
+typedef struct ITransitionStyle ITransitionStyle;
+
+typedef struct ITransitionStyleVtbl {
+  HRESULT(STDMETHODCALLTYPE* QueryInterface)(ITransitionStyle* This, REFIID riid, void** ppvObject);
+  ULONG(STDMETHODCALLTYPE* AddRef)(ITransitionStyle* This);
+  ULONG(STDMETHODCALLTYPE* Release)(ITransitionStyle* This);
+  HRESULT(STDMETHODCALLTYPE* SetEasing)(ITransitionStyle* This, LONG curve);
+  HRESULT(STDMETHODCALLTYPE* SetEdgeSoftness)(ITransitionStyle* This, LONG thousandths);
+  HRESULT(STDMETHODCALLTYPE* GetStyle)(ITransitionStyle* This, LONG* curve, LONG* thousandths);
+} ITransitionStyleVtbl;
+
+struct ITransitionStyle {
+  const ITransitionStyleVtbl* lpVtbl;
+};
+
+#define ITransitionStyle_QueryInterface(This, riid, ppv) ((This)->lpVtbl->QueryInterface(This, riid, ppv))
+#define ITransitionStyle_AddRef(This) ((This)->lpVtbl->AddRef(This))
+#define ITransitionStyle_Release(This) ((This)->lpVtbl->Release(This))
+#define ITransitionStyle_SetEasing(This, curve) ((This)->lpVtbl->SetEasing(This, curve))
+#define ITransitionStyle_SetEdgeSoftness(This, thousandths) \
+  ((This)->lpVtbl->SetEdgeSoftness(This, thousandths))
+#define ITransitionStyle_GetStyle(This, curve, thousandths) \
+  ((This)->lpVtbl->GetStyle(This, curve, thousandths))
+
+typedef struct ITransitionPictures ITransitionPictures;
+
+typedef struct ITransitionPicturesVtbl {
+  HRESULT(STDMETHODCALLTYPE* QueryInterface)(ITransitionPictures* This, REFIID riid, void** ppvObject);
+  ULONG(STDMETHODCALLTYPE* AddRef)(ITransitionPictures* This);
+  ULONG(STDMETHODCALLTYPE* Release)(ITransitionPictures* This);
+  HRESULT(STDMETHODCALLTYPE* LoadPictures)
+  (ITransitionPictures* This, LPCWSTR fromPath, LPCWSTR toPath, LONG fit);
+  HRESULT(STDMETHODCALLTYPE* GetPicturePaths)(ITransitionPictures* This, LPWSTR* fromPath, LPWSTR* toPath);
+} ITransitionPicturesVtbl;
+
+struct ITransitionPictures {
+  const ITransitionPicturesVtbl* lpVtbl;
+};
+
+#define ITransitionPictures_QueryInterface(This, riid, ppv) ((This)->lpVtbl->QueryInterface(This, riid, ppv))
+#define ITransitionPictures_AddRef(This) ((This)->lpVtbl->AddRef(This))
+#define ITransitionPictures_Release(This) ((This)->lpVtbl->Release(This))
+#define ITransitionPictures_LoadPictures(This, from, to, fit) \
+  ((This)->lpVtbl->LoadPictures(This, from, to, fit))
+#define ITransitionPictures_GetPicturePaths(This, from, to) ((This)->lpVtbl->GetPicturePaths(This, from, to))
 
 #endif
 
