@@ -7,8 +7,8 @@
 namespace molvane {
 namespace {
 
-void Compose(const BlendTable&, const FrameImages&, double, const FrameFormat& format, std::uint8_t* out,
-             std::int32_t firstRow, std::int32_t endRow) {
+void Compose(const BlendTable&, const FrameImages&, const ComposeStep&, const FrameFormat& format,
+             std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
   std::memset(out + bytes.begin, 0, bytes.end - bytes.begin);
 }

@@ -54,12 +54,28 @@ struct FrameImages {
   const std::uint8_t* to;
 };
 
+// What a routine draws at one frame: the progress 0..1 (eased already, clamped by
+// the routine as Percent and SmoothWeight clamp), and for a kind with an edge the
+// width of the band across which the edge blends the images, in thousandths
+// (0, hard edges, to kMaximumEdgeSoftness). A bare progress is a step with hard
+// edges, so callers that know nothing of edges pass the progress alone.
+constexpr std::int32_t kMaximumEdgeSoftness = 1000;
+
+struct ComposeStep {
+  ComposeStep(double progressOfFrame,
+              std::int32_t edgeSoftnessInThousandths = 0)  // NOLINT: implicit on purpose
+      : progress(progressOfFrame), edgeSoftness(edgeSoftnessInThousandths) {}
+
+  double progress;
+  std::int32_t edgeSoftness;
+};
+
 // A routine writes rows [firstRow, endRow) of out, a whole frame of the given
 // format, padding included, from the images, and cannot fail. Row 0 is the first
 // in memory, the bottom of the picture. The rows of one frame may be composed at
 // once on several threads: a routine writes only its rows. It may read any part of
 // the images, which are frames of the same format.
-using ComposeRoutine = void (*)(const BlendTable& table, const FrameImages& images, double progress,
+using ComposeRoutine = void (*)(const BlendTable& table, const FrameImages& images, const ComposeStep& step,
                                 const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
                                 std::int32_t endRow);
 
@@ -70,8 +86,9 @@ ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision = B
 
 // Runs the kind's routine over rows [firstRow, endRow); a value that is no kind
 // leaves out as it was.
-void ComposeFrame(std::int32_t kind, const BlendTable& table, const FrameImages& images, double progress,
-                  const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow,
+void ComposeFrame(std::int32_t kind, const BlendTable& table, const FrameImages& images,
+                  const ComposeStep& step, const FrameFormat& format, std::uint8_t* out,
+                  std::int32_t firstRow, std::int32_t endRow,
                   BlendPrecision precision = BlendPrecision::WholePercent);
 
 // The reference path: each kind exactly as it is defined, byte by byte (for the

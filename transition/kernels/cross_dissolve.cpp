@@ -1,8 +1,8 @@
 // CrossDissolve: a weighted mix moving from the first image to the second.
 //
-// Whole percents, p = Percent(progress): every byte is T[p][to] + T[100 - p][from],
+// Whole percents, p = Percent(step.progress): every byte is T[p][to] + T[100 - p][from],
 // each term truncated on its own (so white into white dips to 254). Smooth,
-// w = SmoothWeight(progress): (from * (1024 - w) + to * w + 512) / 1024 truncated,
+// w = SmoothWeight(step.progress): (from * (1024 - w) + to * w + 512) / 1024 truncated,
 // the exact value rounded to nearest with ties up, so an image dissolving into
 // itself stays itself. An absent image is black: its term drops out. Byte by
 // byte: every byte of the rows, padding included.
@@ -15,10 +15,10 @@ namespace {
 
 constexpr int kSmoothHalfway = kSmoothWeightSteps / 2;
 
-void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, double progress,
+void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, const ComposeStep& step,
                            const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
                            std::int32_t endRow) {
-  const int percent = Percent(progress);
+  const int percent = Percent(step.progress);
   const std::int32_t* toRow = table.Row(percent);
   const std::int32_t* fromRow = table.Row(100 - percent);
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
@@ -27,9 +27,10 @@ void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, d
   }
 }
 
-void ReferenceSmooth(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
-                     std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  const int weight = SmoothWeight(progress);
+void ReferenceSmooth(const BlendTable&, const FrameImages& images, const ComposeStep& step,
+                     const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
+                     std::int32_t endRow) {
+  const int weight = SmoothWeight(step.progress);
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
   for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
     const int sum = ByteOf(images.from, i) * (kSmoothWeightSteps - weight) + ByteOf(images.to, i) * weight;
@@ -55,14 +56,14 @@ void DissolveRange(const PrecisionKernels& precision, const FrameImages& images,
   }
 }
 
-void WholePercent(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
-                  std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  DissolveRange(kPercentKernels, images, Percent(progress), format, out, firstRow, endRow);
+void WholePercent(const BlendTable&, const FrameImages& images, const ComposeStep& step,
+                  const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
+  DissolveRange(kPercentKernels, images, Percent(step.progress), format, out, firstRow, endRow);
 }
 
-void Smooth(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
+void Smooth(const BlendTable&, const FrameImages& images, const ComposeStep& step, const FrameFormat& format,
             std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  DissolveRange(kSmoothKernels, images, SmoothWeight(progress), format, out, firstRow, endRow);
+  DissolveRange(kSmoothKernels, images, SmoothWeight(step.progress), format, out, firstRow, endRow);
 }
 
 }  // namespace

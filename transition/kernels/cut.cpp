@@ -8,10 +8,10 @@
 namespace molvane {
 namespace {
 
-void Compose(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
+void Compose(const BlendTable&, const FrameImages& images, const ComposeStep& step, const FrameFormat& format,
              std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
   // Not-a-number fails the comparison and shows the first image.
-  const std::uint8_t* shown = progress >= 0.5 ? images.to : images.from;
+  const std::uint8_t* shown = step.progress >= 0.5 ? images.to : images.from;
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
   if (shown) {
     std::memcpy(out + bytes.begin, shown + bytes.begin, bytes.end - bytes.begin);

@@ -1,9 +1,9 @@
 // FadeThroughBlack: the first image fades to black over the first half of the
 // transition, the second fades in from black over the second half.
 //
-// Whole percents, p = Percent(progress): before the midpoint (p < 50) every byte
+// Whole percents, p = Percent(step.progress): before the midpoint (p < 50) every byte
 // is T[100 - 2p][from], from 100 % down to 2 %; from it on T[2p - 100][to], from
-// 0 % up to 100 %. Smooth, w = SmoothWeight(progress): before the midpoint
+// 0 % up to 100 %. Smooth, w = SmoothWeight(step.progress): before the midpoint
 // (w < 512) from scaled by s = 1024 - 2w, from it on to by s = 2w - 1024, each byte
 // (image * s + 512) / 1024, rounded to nearest with ties up. An absent image is
 // black. Byte by byte: every byte of the rows, padding included.
@@ -34,24 +34,25 @@ FadeStep SmoothFadeStepAt(int weight, const FrameImages& images) {
   return {2 * weight - kSmoothWeightSteps, images.to};
 }
 
-void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, double progress,
+void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, const ComposeStep& step,
                            const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
                            std::int32_t endRow) {
-  const FadeStep step = FadeStepAt(Percent(progress), images);
-  const std::int32_t* row = table.Row(step.scale);
+  const FadeStep fade = FadeStepAt(Percent(step.progress), images);
+  const std::int32_t* row = table.Row(fade.scale);
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
   for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
-    out[i] = static_cast<std::uint8_t>(row[ByteOf(step.image, i)]);
+    out[i] = static_cast<std::uint8_t>(row[ByteOf(fade.image, i)]);
   }
 }
 
-void ReferenceSmooth(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
-                     std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  const FadeStep step = SmoothFadeStepAt(SmoothWeight(progress), images);
+void ReferenceSmooth(const BlendTable&, const FrameImages& images, const ComposeStep& step,
+                     const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
+                     std::int32_t endRow) {
+  const FadeStep fade = SmoothFadeStepAt(SmoothWeight(step.progress), images);
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
   for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
     out[i] =
-        static_cast<std::uint8_t>((ByteOf(step.image, i) * step.scale + kSmoothHalfway) / kSmoothWeightSteps);
+        static_cast<std::uint8_t>((ByteOf(fade.image, i) * fade.scale + kSmoothHalfway) / kSmoothWeightSteps);
   }
 }
 
@@ -69,14 +70,15 @@ void FadeRange(const PrecisionKernels& precision, const FadeStep& step, const Fr
   }
 }
 
-void WholePercent(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
-                  std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  FadeRange(kPercentKernels, FadeStepAt(Percent(progress), images), format, out, firstRow, endRow);
+void WholePercent(const BlendTable&, const FrameImages& images, const ComposeStep& step,
+                  const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
+  FadeRange(kPercentKernels, FadeStepAt(Percent(step.progress), images), format, out, firstRow, endRow);
 }
 
-void Smooth(const BlendTable&, const FrameImages& images, double progress, const FrameFormat& format,
+void Smooth(const BlendTable&, const FrameImages& images, const ComposeStep& step, const FrameFormat& format,
             std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  FadeRange(kSmoothKernels, SmoothFadeStepAt(SmoothWeight(progress), images), format, out, firstRow, endRow);
+  FadeRange(kSmoothKernels, SmoothFadeStepAt(SmoothWeight(step.progress), images), format, out, firstRow,
+            endRow);
 }
 
 }  // namespace

@@ -49,11 +49,11 @@ ComposeRoutine ComposeRoutineFor(std::int32_t kind, BlendPrecision precision) {
   return precision == BlendPrecision::Smooth ? routines->smooth : routines->wholePercent;
 }
 
-void ComposeFrame(std::int32_t kind, const BlendTable& table, const FrameImages& images, double progress,
-                  const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow,
-                  BlendPrecision precision) {
+void ComposeFrame(std::int32_t kind, const BlendTable& table, const FrameImages& images,
+                  const ComposeStep& step, const FrameFormat& format, std::uint8_t* out,
+                  std::int32_t firstRow, std::int32_t endRow, BlendPrecision precision) {
   if (ComposeRoutine routine = ComposeRoutineFor(kind, precision))
-    routine(table, images, progress, format, out, firstRow, endRow);
+    routine(table, images, step, format, out, firstRow, endRow);
 }
 
 namespace reference {
