@@ -5,7 +5,6 @@
 #include "slice_pool.h"
 
 #include <gtest/gtest.h>
-#include <tlhelp32.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "compose.h"
+#include "process_memory.h"
 
 namespace {
 
@@ -48,19 +48,6 @@ Bytes RandomBytes(std::size_t length, unsigned seed) {
   Bytes bytes(length);
   for (auto& byte : bytes) byte = static_cast<std::uint8_t>(random());
   return bytes;
-}
-
-int ThreadsOfThisProcess() {
-  const HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-  if (snapshot == INVALID_HANDLE_VALUE) return -1;
-  THREADENTRY32 entry = {};
-  entry.dwSize = sizeof entry;
-  int count = 0;
-  for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
-    if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++count;
-  }
-  CloseHandle(snapshot);
-  return count;
 }
 
 // Sizes just below, at and above the threshold, rows with padding included,
@@ -114,7 +101,7 @@ TEST(SlicePool, StartsItsThreadsOnceAndNoThreadPerRun) {
                     stride = static_cast<std::size_t>(format.stride);
   Bytes from = RandomBytes(format.frameBytes, 3), out(format.frameBytes);
   const molvane::BlendTable table;
-  const int before = ThreadsOfThisProcess();
+  const int before = molvane::testing::ThreadCount();
   ASSERT_GT(before, 0);
   {
     SlicePool pool(kHelpers);
@@ -125,18 +112,18 @@ TEST(SlicePool, StartsItsThreadsOnceAndNoThreadPerRun) {
                       format,
                       out.data()};
     pool.Run(ComposeSlice, &job, rows - 1, stride);
-    EXPECT_EQ(ThreadsOfThisProcess(), before) << "a small frame started threads";
+    EXPECT_EQ(molvane::testing::ThreadCount(), before) << "a small frame started threads";
     pool.Run(ComposeSlice, &job, rows, stride);
-    const int started = ThreadsOfThisProcess();
+    const int started = molvane::testing::ThreadCount();
     EXPECT_GT(started, before);
     EXPECT_LE(started, before + kHelpers);
     for (int run = 0; run < 200; ++run) pool.Run(ComposeSlice, &job, rows, stride);
-    EXPECT_EQ(ThreadsOfThisProcess(), started);
+    EXPECT_EQ(molvane::testing::ThreadCount(), started);
     EXPECT_EQ(out, from);
   }
   // Gone with the pool (the platform ends them as they leave).
-  for (int wait = 0; wait < 100 && ThreadsOfThisProcess() > before; ++wait) Sleep(10);
-  EXPECT_EQ(ThreadsOfThisProcess(), before);
+  for (int wait = 0; wait < 100 && molvane::testing::ThreadCount() > before; ++wait) Sleep(10);
+  EXPECT_EQ(molvane::testing::ThreadCount(), before);
 }
 
 TEST(SlicePool, GoesCleanlyWhetherItRanOrNot) {
