@@ -157,7 +157,7 @@ DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4
  * little-endian whatever the processor; Load reads such a record back whole.
  *     offset  bytes  field
  *       0     4      magic, the bytes 'M' 'V' 'T' 'R'
- *       4     4      version: 1
+ *       4     4      version: 2
  *       8     4      transition kind (signed)
  *      12     8      duration, 100 ns units (signed, at least 0)
  *      20     8      frame interval, 100 ns units (10000 to 100000000)
@@ -165,12 +165,18 @@ DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4
  *      32     4      frame height (1 to 8192)
  *      36     4      bit count (24 or 32)
  *      40     4      smooth blend: 0 or 1
- *      44     4      bytes of the first image: 0 (none given) or the format's frame bytes
- *      48     4      bytes of the second image, likewise
- *      52            the first image's bytes, then the second's
- * The magic and the version never move; a later version adds its fields after the
- * smooth flag and reads version 1 records, giving a field version 1 lacks the value
- * that composes as version 1 did.
+ *      44     4      easing curve (0 to 3, ITransitionStyle::SetEasing)
+ *      48     4      edge softness, thousandths (0 to 1000, ITransitionStyle::SetEdgeSoftness)
+ *      52     4      bytes of the first image: 0 (none given) or the format's frame bytes
+ *      56     4      bytes of the second image, likewise
+ *      60            the first image's bytes, then the second's
+ * Load also reads records of version 1, which the filter wrote before it had
+ * ITransitionStyle: the same without the easing curve and the edge softness (the
+ * image counts at 44 and 48, the images from 52 on); they load with linear easing and
+ * hard edges, and compose as they always did. The magic and the version never move;
+ * a later version adds its fields after the last setting and reads the earlier
+ * versions, giving a field an earlier version lacks the value that composes as that
+ * version did.
  *   GetSizeMax: the exact size of the record Save would write now.
  *   IsDirty: S_OK when that record differs from the one last saved (with clearDirty
  *     TRUE) or loaded, or for a filter never saved nor loaded from a new filter's;
