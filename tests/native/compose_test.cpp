@@ -343,13 +343,14 @@ TEST_P(Composition, RandomDissolveSwitchesEachPixelWholeAtItsOwnMoment) {
   };
   struct Worked {
     int x, y;
-    std::uint32_t moment;
+    std::uint16_t moment;
     int percent, step;
   };
-  const Worked worked[] = {{0, 0, 0x00000000u, 0, 0},
-                           {1, 0, 0x6889F849u, 40, 418},
-                           {0, 1, 0xC854F9B9u, 78, 801},
-                           {319, 239, 0xF396F515u, 95, 974}};
+  const Worked worked[] = {{0, 0, 0x0000, 0, 0},
+                           {1, 0, 0xB4EA, 70, 723},
+                           {0, 1, 0xE1C7, 88, 903},
+                           {319, 239, 0x2268, 13, 137},
+                           {200, 100, 0x391D, 22, 228}};
   for (const Worked& w : worked) {
     EXPECT_EQ(vector::PixelMoment(w.x, w.y), w.moment) << w.x << ", " << w.y;
     EXPECT_EQ(shows(Compose(RandomDissolve, from.data(), to.data(), ProgressOf(w.percent)), w.x, w.y), 1);

@@ -1,6 +1,7 @@
 // The stream's settings, and its samples as FillBuffer stamps and composes them
 // on real samples from Wine's memory allocator.
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -275,7 +276,7 @@ TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(kTransitionKinds[i % kTransitionKindCount].value);
+      stream_->SetTransitionType(kUniformFrameKinds[i % std::size(kUniformFrameKinds)]);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });

@@ -1,6 +1,7 @@
 // The AVX2 kernels of FadeThroughWhite and RandomDissolve, compiled with -mavx2
-// and run only where the byte kernels' AVX2 set runs. Three-byte pixels: the
-// masks of 16 pixels packed to 16 bytes, spread over 48 by three byte shuffles.
+// and run only where the byte kernels' AVX2 set runs. The random dissolve's moments
+// come 16 to a vector in 16-bit lanes; three-byte pixels pack their 16 masks to 16
+// bytes and spread them over 48 by three byte shuffles.
 #include "compose_lanes_avx2.h"
 #include "kind_lanes.h"
 
@@ -8,30 +9,29 @@ namespace molvane {
 namespace vector {
 namespace {
 
-__m256i SwitchedMask(std::uint32_t firstKey, __m256i biasedLimit) {
-  __m256i h = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(firstKey)),
-                               _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-  h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 16));
-  h = _mm256_mullo_epi32(h, _mm256_set1_epi32(0x7FEB352D));
-  h = _mm256_xor_si256(h, _mm256_srli_epi32(h, 15));
-  h = _mm256_mullo_epi32(h, _mm256_set1_epi32(static_cast<int>(0x846CA68Bu)));
-  return _mm256_cmpgt_epi32(biasedLimit,
-                            _mm256_xor_si256(h, _mm256_set1_epi32(static_cast<int>(0x80000000u))));
+// All ones in the 16-bit lanes of the pixels x.. x + 15 whose moment is below the
+// limit (both biased by 0x8000, for a signed comparison).
+__m256i SwitchedMask(std::uint32_t x, std::uint32_t lineKey, __m256i biasedLimit) {
+  __m256i v = _mm256_add_epi16(_mm256_set1_epi16(static_cast<short>(x)),
+                               _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+  v = _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<short>(lineKey)));
+  v = _mm256_mullo_epi16(v, _mm256_set1_epi16(static_cast<short>(kMomentFirstMultiplier)));
+  v = _mm256_xor_si256(v, _mm256_srli_epi16(v, 8));
+  v = _mm256_add_epi16(v, _mm256_set1_epi16(static_cast<short>(lineKey >> 16)));
+  v = _mm256_mullo_epi16(v, _mm256_set1_epi16(static_cast<short>(kMomentSecondMultiplier)));
+  return _mm256_cmpgt_epi16(biasedLimit, _mm256_xor_si256(v, _mm256_set1_epi16(static_cast<short>(0x8000))));
 }
 
-void RandomLine24(const RandomLine& l) {
-  const __m256i biasedLimit = _mm256_set1_epi32(static_cast<int>(l.limit ^ 0x80000000u));
+void RandomLine24(const RandomLine& line) {
+  const RandomLine l = line;  // a copy, which no store through l.out can change
+  const __m256i biasedLimit = _mm256_set1_epi16(static_cast<short>(l.limit ^ 0x8000u));
   const __m128i spread[3] = {_mm_load_si128(reinterpret_cast<const __m128i*>(kThreeBytePixelOf[0])),
                              _mm_load_si128(reinterpret_cast<const __m128i*>(kThreeBytePixelOf[1])),
                              _mm_load_si128(reinterpret_cast<const __m128i*>(kThreeBytePixelOf[2]))};
-  const std::uint32_t key = l.line << 13;
   std::uint32_t x = 0;
   for (; x + 16 <= l.width; x += 16) {
-    // 16-bit lanes, in-lane, put back in order, then bytes: a byte a pixel.
-    const __m256i words = _mm256_permute4x64_epi64(
-        _mm256_packs_epi32(SwitchedMask(key + x, biasedLimit), SwitchedMask(key + x + 8, biasedLimit)),
-        _MM_SHUFFLE(3, 1, 2, 0));
-    const __m128i pixels = _mm_packs_epi16(_mm256_castsi256_si128(words), _mm256_extracti128_si256(words, 1));
+    const __m256i mask = SwitchedMask(x, l.lineKey, biasedLimit);
+    const __m128i pixels = _mm_packs_epi16(_mm256_castsi256_si128(mask), _mm256_extracti128_si256(mask, 1));
     for (int piece = 0; piece < 3; ++piece) {
       const std::size_t at = 3 * static_cast<std::size_t>(x) + 16 * piece;
       const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.from + at));
@@ -43,15 +43,21 @@ void RandomLine24(const RandomLine& l) {
   RandomLinePortable(l, 3, x);
 }
 
-void RandomLine32(const RandomLine& l) {
-  const __m256i biasedLimit = _mm256_set1_epi32(static_cast<int>(l.limit ^ 0x80000000u));
-  const std::uint32_t key = l.line << 13;
+void RandomLine32(const RandomLine& line) {
+  const RandomLine l = line;  // a copy, which no store through l.out can change
+  const __m256i biasedLimit = _mm256_set1_epi16(static_cast<short>(l.limit ^ 0x8000u));
   std::uint32_t x = 0;
-  for (; x + 8 <= l.width; x += 8) {
-    const __m256i mask = SwitchedMask(key + x, biasedLimit);
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.from + 4 * x));
-    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.to + 4 * x));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.out + 4 * x), _mm256_blendv_epi8(a, b, mask));
+  for (; x + 16 <= l.width; x += 16) {
+    const __m256i mask = SwitchedMask(x, l.lineKey, biasedLimit);
+    // Each 16-bit mask widened over its pixel's 32 bits, eight pixels a vector.
+    const __m256i halves[2] = {_mm256_cvtepi16_epi32(_mm256_castsi256_si128(mask)),
+                               _mm256_cvtepi16_epi32(_mm256_extracti128_si256(mask, 1))};
+    for (int half = 0; half < 2; ++half) {
+      const std::size_t at = 4 * static_cast<std::size_t>(x) + 32 * half;
+      const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.from + at));
+      const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(l.to + at));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(l.out + at), _mm256_blendv_epi8(a, b, halves[half]));
+    }
   }
   RandomLinePortable(l, 4, x);
 }

@@ -1,5 +1,5 @@
-// The SSE2 kernels of FadeThroughWhite and RandomDissolve. SSE2 has no 32-bit
-// low multiply: two 32 x 32 -> 64-bit multiplies give it. Nor a byte shuffle:
+// The SSE2 kernels of FadeThroughWhite and RandomDissolve. The random dissolve's
+// moments come eight to a vector in 16-bit lanes; SSE2 has no byte shuffle, so
 // three-byte pixels take the portable line.
 #include "compose_lanes_sse2.h"
 #include "kind_lanes.h"
@@ -8,36 +8,38 @@ namespace molvane {
 namespace vector {
 namespace {
 
-__m128i MultiplyLow32(__m128i a, __m128i b) {
-  const __m128i even = _mm_mul_epu32(a, b);
-  const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), _mm_srli_epi64(b, 32));
-  return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, _MM_SHUFFLE(0, 0, 2, 0)),
-                            _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
+// All ones in the 16-bit lanes of the pixels x.. x + 7 whose moment is below the
+// limit (both biased by 0x8000, for a signed comparison).
+__m128i SwitchedMask(std::uint32_t x, std::uint32_t lineKey, __m128i biasedLimit) {
+  __m128i v = _mm_add_epi16(_mm_set1_epi16(static_cast<short>(x)), _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
+  v = _mm_xor_si128(v, _mm_set1_epi16(static_cast<short>(lineKey)));
+  v = _mm_mullo_epi16(v, _mm_set1_epi16(static_cast<short>(kMomentFirstMultiplier)));
+  v = _mm_xor_si128(v, _mm_srli_epi16(v, 8));
+  v = _mm_add_epi16(v, _mm_set1_epi16(static_cast<short>(lineKey >> 16)));
+  v = _mm_mullo_epi16(v, _mm_set1_epi16(static_cast<short>(kMomentSecondMultiplier)));
+  return _mm_cmpgt_epi16(biasedLimit, _mm_xor_si128(v, _mm_set1_epi16(static_cast<short>(0x8000))));
 }
 
-// All ones in the lanes of pixels whose moment is below the limit (biased, for a
-// signed comparison).
-__m128i SwitchedMask(std::uint32_t firstKey, __m128i biasedLimit) {
-  __m128i h = _mm_add_epi32(_mm_set1_epi32(static_cast<int>(firstKey)), _mm_setr_epi32(0, 1, 2, 3));
-  h = _mm_xor_si128(h, _mm_srli_epi32(h, 16));
-  h = MultiplyLow32(h, _mm_set1_epi32(0x7FEB352D));
-  h = _mm_xor_si128(h, _mm_srli_epi32(h, 15));
-  h = MultiplyLow32(h, _mm_set1_epi32(static_cast<int>(0x846CA68Bu)));
-  return _mm_cmpgt_epi32(biasedLimit, _mm_xor_si128(h, _mm_set1_epi32(static_cast<int>(0x80000000u))));
+__m128i Select(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a));
 }
 
 void RandomLine24(const RandomLine& line) { RandomLinePortable(line, 3, 0); }
 
-void RandomLine32(const RandomLine& l) {
-  const __m128i biasedLimit = _mm_set1_epi32(static_cast<int>(l.limit ^ 0x80000000u));
-  const std::uint32_t key = l.line << 13;
+void RandomLine32(const RandomLine& line) {
+  const RandomLine l = line;  // a copy, which no store through l.out can change
+  const __m128i biasedLimit = _mm_set1_epi16(static_cast<short>(l.limit ^ 0x8000u));
   std::uint32_t x = 0;
-  for (; x + 4 <= l.width; x += 4) {
-    const __m128i mask = SwitchedMask(key + x, biasedLimit);
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.from + 4 * x));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.to + 4 * x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(l.out + 4 * x),
-                     _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a)));
+  for (; x + 8 <= l.width; x += 8) {
+    const __m128i mask = SwitchedMask(x, l.lineKey, biasedLimit);
+    // Each 16-bit mask over the pixel's 32 bits.
+    const __m128i halves[2] = {_mm_unpacklo_epi16(mask, mask), _mm_unpackhi_epi16(mask, mask)};
+    for (int half = 0; half < 2; ++half) {
+      const std::size_t at = 4 * static_cast<std::size_t>(x) + 16 * half;
+      const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.from + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(l.to + at));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(l.out + at), Select(halves[half], a, b));
+    }
   }
   RandomLinePortable(l, 4, x);
 }

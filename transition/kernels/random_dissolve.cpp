@@ -3,11 +3,13 @@
 // scatter of pixels that fills in; the same frames every run, on every processor.
 //
 // The pixel in column x (0 at the left) and line y (0 at the top of the picture,
-// memory row height - 1 - y) has the moment m = PixelMoment(x, y) (kind_kernels.h):
-// with k = x + y * 8192, k ^= k >> 16, k *= 0x7FEB352D, k ^= k >> 15, k *= 0x846CA68B,
-// all modulo 2^32. Whole percents, p = Percent(step.progress): the pixel shows the
-// second image when (m * 100) >> 32 < p, its moment in percents (0..99) below the
-// frame's. Smooth, w = SmoothWeight(step.progress): when m >> 22 < w, its moment
+// memory row height - 1 - y) has the 16-bit moment m = PixelMoment(x, y)
+// (kind_kernels.h): with the line's key k = LineKey(y) (h = y; h ^= h >> 16;
+// h *= 0x7FEB352D; h ^= h >> 15; h *= 0x846CA68B; h ^= h >> 16, modulo 2^32), and
+// v = (x ^ k) mod 2^16, v = v * 0x2D4B, v ^= v >> 8, m = (v + (k >> 16)) * 0x9E37,
+// each step modulo 2^16. Whole percents, p = Percent(step.progress): the pixel shows
+// the second image when (m * 100) >> 16 < p, its moment in percents (0..99) below
+// the frame's. Smooth, w = SmoothWeight(step.progress): when m >> 6 < w, its moment
 // in steps of 1/1024 (0..1023) below the frame's. All the bytes of a pixel come from
 // one image, so p 0 (w 0) is the first image and p 100 (w 1024) the second. A row's
 // padding comes from the first image, or from the second at p 100 (w 1024). An
@@ -35,9 +37,9 @@ std::uint32_t LineOf(const FrameFormat& format, std::int32_t row) {
 // Whether the pixel at (x, line) shows the second image, by the definition.
 using SwitchRule = bool (*)(std::uint32_t moment, int step);
 bool SwitchedAtPercent(std::uint32_t moment, int percent) {
-  return static_cast<int>((static_cast<std::uint64_t>(moment) * 100) >> 32) < percent;
+  return static_cast<int>(moment * 100 >> 16) < percent;
 }
-bool SwitchedAtWeight(std::uint32_t moment, int weight) { return static_cast<int>(moment >> 22) < weight; }
+bool SwitchedAtWeight(std::uint32_t moment, int weight) { return static_cast<int>(moment >> 6) < weight; }
 
 void ReferenceRange(SwitchRule switched, int step, int fullStep, const FrameImages& images,
                     const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
@@ -83,13 +85,13 @@ void CopyRows(const std::uint8_t* image, const FrameFormat& format, std::uint8_t
   }
 }
 
-// The vector path: a pixel switches when its moment is below the limit, 2^32 at
-// the full step. The rule above, as one comparison: (m * 100) >> 32 < p exactly
-// when m < ceil(p * 2^32 / 100), and m >> 22 < w when m < w * 2^22.
+// The vector path: a pixel switches when its moment is below the limit, 2^16 at
+// the full step. The rule above, as one comparison: (m * 100) >> 16 < p exactly
+// when m < ceil(p * 2^16 / 100), and m >> 6 < w when m < w * 2^6.
 void SwitchRange(std::uint64_t limit, const FrameImages& images, const FrameFormat& format, std::uint8_t* out,
                  std::int32_t firstRow, std::int32_t endRow) {
   if (limit == 0) return CopyRows(images.from, format, out, firstRow, endRow);
-  if (limit > 0xFFFFFFFFu) return CopyRows(images.to, format, out, firstRow, endRow);
+  if (limit > 0xFFFFu) return CopyRows(images.to, format, out, firstRow, endRow);
   const vector::KindKernels& kernels = vector::SelectedKindKernels();
   const auto line = format.bitCount == kRgb32BitCount ? kernels.randomLine32 : kernels.randomLine24;
   const std::size_t stride = static_cast<std::size_t>(format.stride);
@@ -97,7 +99,8 @@ void SwitchRange(std::uint64_t limit, const FrameImages& images, const FrameForm
   for (std::int32_t row = firstRow; row < endRow; ++row) {
     const std::size_t start = static_cast<std::size_t>(row) * stride;
     line({RowOf(images.from, start), RowOf(images.to, start), out + start,
-          static_cast<std::uint32_t>(format.width), LineOf(format, row), static_cast<std::uint32_t>(limit)});
+          static_cast<std::uint32_t>(format.width), vector::LineKey(LineOf(format, row)),
+          static_cast<std::uint32_t>(limit)});
     std::memcpy(out + start + pixelBytes, RowOf(images.from, start) + pixelBytes, stride - pixelBytes);
   }
 }
@@ -105,12 +108,12 @@ void SwitchRange(std::uint64_t limit, const FrameImages& images, const FrameForm
 void WholePercent(const BlendTable&, const FrameImages& images, const ComposeStep& step,
                   const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
   const std::uint64_t percent = static_cast<std::uint64_t>(Percent(step.progress));
-  SwitchRange(((percent << 32) + 99) / 100, images, format, out, firstRow, endRow);
+  SwitchRange(((percent << 16) + 99) / 100, images, format, out, firstRow, endRow);
 }
 
 void Smooth(const BlendTable&, const FrameImages& images, const ComposeStep& step, const FrameFormat& format,
             std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  SwitchRange(static_cast<std::uint64_t>(SmoothWeight(step.progress)) << 22, images, format, out, firstRow,
+  SwitchRange(static_cast<std::uint64_t>(SmoothWeight(step.progress)) << 6, images, format, out, firstRow,
               endRow);
 }
 
