@@ -47,13 +47,35 @@ struct WhiteLaneKernels {
   }
 };
 
-// Where each byte of 16 three-byte pixels finds its pixel among 16 pixel masks:
-// the three 16-byte pieces of 48 bytes, for a byte shuffle.
-alignas(16) static constexpr std::int8_t kThreeBytePixelOf[3][16] = {
-    {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4, 5},
-    {5, 5, 6, 6, 6, 7, 7, 7, 8, 8, 8, 9, 9, 9, 10, 10},
-    {10, 11, 11, 11, 12, 12, 12, 13, 13, 13, 14, 14, 14, 15, 15, 15},
+// Three-byte pixels in blocks of three vectors of `Lanes128` 16-byte lanes (16 *
+// Lanes128 pixels): byte b of lane j of vector k belongs to pixel
+// (16 (Lanes128 k + j) + b) / 3, one of the six pixels from p0 = 16 (Lanes128 k + j) / 3
+// on. So each lane's moments are computed in 16-bit lanes for those six pixels
+// (`pixels`, the last repeated into slots 6 and 7), and a byte shuffle within the
+// lane spreads their masks over its bytes (`bytes`, the low byte of the pixel's slot).
+template <int Lanes128>
+struct ThreeByteBlock {
+  static constexpr int kPixels = 16 * Lanes128;
+  alignas(64) std::int16_t pixels[3][8 * Lanes128];
+  alignas(64) std::int8_t bytes[3][16 * Lanes128];
 };
+
+template <int Lanes128>
+constexpr ThreeByteBlock<Lanes128> MakeThreeByteBlock() {
+  ThreeByteBlock<Lanes128> block = {};
+  for (int vector = 0; vector < 3; ++vector) {
+    for (int lane = 0; lane < Lanes128; ++lane) {
+      const int firstByte = 16 * (Lanes128 * vector + lane), firstPixel = firstByte / 3;
+      for (int slot = 0; slot < 8; ++slot) {
+        block.pixels[vector][8 * lane + slot] = static_cast<std::int16_t>(firstPixel + (slot < 6 ? slot : 5));
+      }
+      for (int b = 0; b < 16; ++b) {
+        block.bytes[vector][16 * lane + b] = static_cast<std::int8_t>(2 * ((firstByte + b) / 3 - firstPixel));
+      }
+    }
+  }
+  return block;
+}
 
 }  // namespace vector
 }  // namespace molvane
