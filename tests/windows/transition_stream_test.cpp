@@ -86,6 +86,8 @@ TEST_F(TransitionStreamSettings, SetImagesCopiesAndNullMeansBlack) {
   ASSERT_EQ(stream_->SetImages(nullptr, nullptr), S_OK);
   EXPECT_TRUE(stream_->ReadState().hasFromImage);
   for (const TransitionKindInfo& kind : kTransitionKinds) {
+    // The fade through white shows white between two black images.
+    if (kind.value == FadeThroughWhite) continue;
     stream_->SetTransitionType(kind.value);
     EXPECT_EQ(Fill().bytes, UniformImage(0)) << kind.name;
   }
