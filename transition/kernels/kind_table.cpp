@@ -17,6 +17,20 @@ constexpr KindEntry kKindTable[] = {
     {CrossDissolve, &kCrossDissolveRoutines},
     {Cut, &kCutRoutines},
     {Black, &kBlackRoutines},
+    {WipeLeft, &kWipeLeftRoutines},
+    {WipeRight, &kWipeRightRoutines},
+    {WipeUp, &kWipeUpRoutines},
+    {WipeDown, &kWipeDownRoutines},
+    {WipeUpLeft, &kWipeUpLeftRoutines},
+    {WipeUpRight, &kWipeUpRightRoutines},
+    {WipeDownLeft, &kWipeDownLeftRoutines},
+    {WipeDownRight, &kWipeDownRightRoutines},
+    {BoxOpen, &kBoxOpenRoutines},
+    {BoxClose, &kBoxCloseRoutines},
+    {BarnDoorOpenHorizontal, &kBarnDoorOpenHorizontalRoutines},
+    {BarnDoorCloseHorizontal, &kBarnDoorCloseHorizontalRoutines},
+    {BarnDoorOpenVertical, &kBarnDoorOpenVerticalRoutines},
+    {BarnDoorCloseVertical, &kBarnDoorCloseVerticalRoutines},
 };
 
 constexpr int LinesOfKind(std::int32_t kind) {
