@@ -373,6 +373,62 @@ TEST(ComposeRoutines, MatchTheReferencePathOnWholeFrames) {
   }
 }
 
+// Every kind over a table of sizes (odd widths with row padding, the largest
+// frames the filter offers), the steps at and beside the ends and the middle of
+// both precisions, hard and soft edges: the fast path whole and in slices of rows
+// equals the reference byte for byte.
+TEST(ComposeRoutines, MatchTheReferenceOverSizesStepsAndEdges) {
+  const FrameFormat formats[] = {MakeFrameFormat(1, 1, 24),      MakeFrameFormat(2, 1, 32),
+                                 MakeFrameFormat(3, 5, 24),      MakeFrameFormat(3, 5, 32),
+                                 MakeFrameFormat(321, 241, 24),  MakeFrameFormat(1280, 720, 24),
+                                 MakeFrameFormat(1920, 1080, 32)};
+  struct Steps {
+    BlendPrecision precision;
+    int steps;
+    int at[5];
+  };
+  const Steps stepTable[] = {{BlendPrecision::WholePercent, 100, {0, 1, 50, 99, 100}},
+                             {BlendPrecision::Smooth, kSmoothWeightSteps, {0, 1, 512, 1023, 1024}}};
+  const std::int32_t softnesses[] = {0, 137, kMaximumEdgeSoftness};
+  const std::size_t largest = formats[6].frameBytes;
+  std::mt19937 random(29);
+  Bytes from(largest), to(largest);
+  for (auto& b : from) b = static_cast<std::uint8_t>(random());
+  for (auto& b : to) b = static_cast<std::uint8_t>(random());
+  const BlendTable blendTable;
+  for (const FrameFormat& format : formats) {
+    Bytes slow(format.frameBytes), whole(format.frameBytes), sliced(format.frameBytes);
+    const std::int32_t sliceRows = format.height > 100 ? 37 : 2;
+    for (const Steps& steps : stepTable) {
+      for (const TransitionKindInfo& kind : kTransitionKinds) {
+        const ComposeRoutine fast = ComposeRoutineFor(kind.value, steps.precision);
+        const ComposeRoutine reference = reference::ComposeRoutineFor(kind.value, steps.precision);
+        for (int at : steps.at) {
+          const double progress = at == steps.steps ? 1.0 : (at + 0.5) / steps.steps;
+          for (std::int32_t softness : softnesses) {
+            const ComposeStep step(progress, softness);
+            reference(blendTable, {from.data(), to.data()}, step, format, slow.data(), 0, format.height);
+            fast(blendTable, {from.data(), to.data()}, step, format, whole.data(), 0, format.height);
+            std::fill(sliced.begin(), sliced.end(), 0xA5);
+            for (std::int32_t first = format.height; first > 0; first -= sliceRows) {
+              fast(blendTable, {from.data(), to.data()}, step, format, sliced.data(),
+                   std::max(0, first - sliceRows), first);
+            }
+            const auto describe = [&] {
+              return std::string(kind.name) + " at " + std::to_string(at) + "/" +
+                     std::to_string(steps.steps) + ", softness " + std::to_string(softness) + ", " +
+                     std::to_string(format.width) + " x " + std::to_string(format.height) + " x " +
+                     std::to_string(format.bitCount);
+            };
+            ASSERT_TRUE(whole == slow) << describe() << ": the fast path differs from the reference";
+            ASSERT_TRUE(sliced == slow) << describe() << ": the sliced fast path differs from the reference";
+          }
+        }
+      }
+    }
+  }
+}
+
 // A frame composed in row ranges of any length, in any order, is the frame
 // composed whole, and a range writes nothing outside its rows, at sizes with and
 // without row padding; the fast path's whole frame is the reference path's.
