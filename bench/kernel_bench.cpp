@@ -188,10 +188,10 @@ PrecisionWeights WeightsOf(BlendPrecision precision) {
   return {Percent, vector::kFullPercent, vector::ScaleBytes, vector::BlendBytes};
 }
 
-RangeWork Compose(ComposeRoutine routine, double progress) {
+RangeWork Compose(ComposeRoutine routine, double progress, std::int32_t edgeSoftness = 0) {
   static const BlendTable table;
-  return [routine, progress](const Frames& f, std::int32_t firstRow, std::int32_t endRow) {
-    routine(table, {f.from, f.to}, progress, f.format, f.out, firstRow, endRow);
+  return [routine, progress, edgeSoftness](const Frames& f, std::int32_t firstRow, std::int32_t endRow) {
+    routine(table, {f.from, f.to}, ComposeStep(progress, edgeSoftness), f.format, f.out, firstRow, endRow);
   };
 }
 
@@ -321,6 +321,31 @@ constexpr double kFadeGoal = 1.3;       // the fade over the copy loop
 constexpr double kRandomDissolveGoal = 1.25;
 constexpr double kSmallKindGoal = 1.0;
 
+// The kinds split by an edge: each hard-edged over the a | b loop (rows copied in
+// runs), and soft-edged at the widest band, the worst case: at the progress timed
+// three quarters of the frame lie in the band.
+struct EdgeGoal {
+  std::int32_t kind;
+  double hard, soft;
+};
+constexpr std::int32_t kBenchEdgeSoftness = kMaximumEdgeSoftness;
+constexpr EdgeGoal kEdgeGoals[] = {
+    {WipeLeft, 1.0, 1.25},
+    {WipeRight, 1.0, 1.25},
+    {WipeUp, 1.0, 1.25},
+    {WipeDown, 1.0, 1.25},
+    {WipeUpLeft, 1.0, 1.25},
+    {WipeUpRight, 1.0, 1.25},
+    {WipeDownLeft, 1.0, 1.25},
+    {WipeDownRight, 1.0, 1.25},
+    {BoxOpen, 1.0, 1.25},
+    {BoxClose, 1.0, 1.25},
+    {BarnDoorOpenHorizontal, 1.0, 1.25},
+    {BarnDoorCloseHorizontal, 1.0, 1.25},
+    {BarnDoorOpenVertical, 1.0, 1.25},
+    {BarnDoorCloseVertical, 1.0, 1.25},
+};
+
 // Which set the production routines use, and why; which sets are built and not run.
 void PrintKernelChoice() {
   const vector::KernelChoice& choice = vector::SelectedKernelChoice();
@@ -414,6 +439,11 @@ void BenchSize(const FrameSize& size, int rounds) {
                   Compose(smooth, ProgressOfKind(kind.value)));
       }
     }
+    for (const EdgeGoal& edge : kEdgeGoals) {
+      bench.Add(std::string("ComposeSoft") + TransitionKindName(edge.kind), *runner,
+                Compose(ComposeRoutineFor(edge.kind, BlendPrecision::Smooth), kDissolveProgress,
+                        kBenchEdgeSoftness));
+    }
     bench.Add(orLoop, *runner, OverBytes([&loops](const Frames& f, std::size_t begin, std::size_t end) {
                 loops.orBytes(f.from + begin, f.to + begin, f.out + begin, end - begin);
               }));
@@ -467,6 +497,20 @@ void BenchSize(const FrameSize& size, int rounds) {
       for (const char* kind : {"FadeThroughWhite", "RandomDissolve"}) {
         bench.Ratio(std::string("Compose") + kind + suffix, "ComposeCrossDissolve" + suffix,
                     "<=", kSmallKindGoal);
+      }
+    }
+  }
+  // A line per kind split by an edge: hard, then soft, on each runner; at the
+  // small size also against the dissolve, which none may be slower than.
+  for (Runner* runner : runners) {
+    const std::string suffix = runner->Suffix();
+    for (const EdgeGoal& edge : kEdgeGoals) {
+      const std::string name = TransitionKindName(edge.kind);
+      bench.Ratio("Compose" + name + suffix, orLoop + suffix, "<=", edge.hard);
+      bench.Ratio("ComposeSoft" + name + suffix, orLoop + suffix, "<=", edge.soft);
+      if (small) {
+        bench.Ratio("Compose" + name + suffix, "ComposeCrossDissolve" + suffix, "<=", 1.0);
+        bench.Ratio("ComposeSoft" + name + suffix, "ComposeCrossDissolve" + suffix, "<=", 1.0);
       }
     }
   }

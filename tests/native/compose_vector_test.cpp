@@ -226,6 +226,7 @@ TEST_P(Kernels, EqualTheTableForEveryPercentAndEveryPairOfBytes) {
 // between its two bytes.
 TEST_P(Kernels, SmoothEqualTheScalarFormulaForEveryWeightAndEveryPairOfBytes) {
   Bytes to(65536), from(65536), out(65536);
+  std::vector<std::int16_t> multipliers(65536);
   for (std::size_t i = 0; i < to.size(); ++i) {
     to[i] = static_cast<std::uint8_t>(i);
     from[i] = static_cast<std::uint8_t>(i >> 8);
@@ -244,6 +245,18 @@ TEST_P(Kernels, SmoothEqualTheScalarFormulaForEveryWeightAndEveryPairOfBytes) {
     vector::SmoothScaleBytes(kernels(), to.data(), weight, out.data(), out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
       ASSERT_EQ(out[i], (to[i] * weight + 512) >> 10) << "smooth scale at " << weight << " of " << int{to[i]};
+    }
+    // A weight per byte: over the rounds every pair meets every weight, the whole
+    // one's stand-in 32767 included.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      multipliers[i] = vector::WeightMultiplier(static_cast<int>((weight + i) % 1025));
+    }
+    vector::SmoothBlendWeightedBytes(kernels(), to.data(), from.data(), multipliers.data(), out.data(),
+                                     out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const int own = static_cast<int>((weight + i) % 1025);
+      ASSERT_EQ(out[i], (from[i] * (1024 - own) + to[i] * own + 512) >> 10)
+          << "weighted blend at " << own << " of to " << int{to[i]} << ", from " << int{from[i]};
     }
   }
 }
@@ -287,6 +300,24 @@ TEST_P(Kernels, EqualTheTableOnMisalignedBuffersOfAnyLength) {
       const bool outside = &out[i] < target || &out[i] >= target + length;
       if (outside) {
         ASSERT_EQ(out[i], kGuardByte) << "trial " << trial;
+      }
+    }
+    // A weight per byte, from a misaligned row of multipliers.
+    std::vector<std::int16_t> multipliers(kMaxOffset + kMaxLength);
+    for (auto& m : multipliers) m = vector::WeightMultiplier(weightOf(random));
+    const std::size_t multiplierOffset = offsetOf(random);
+    std::fill(out.begin(), out.end(), kGuardByte);
+    vector::SmoothBlendWeightedBytes(kernels(), &to[toOffset], &from[fromOffset],
+                                     &multipliers[multiplierOffset], target, length);
+    for (std::size_t i = 0; i < length; ++i) {
+      const int own = vector::WeightOfMultiplier(multipliers[multiplierOffset + i]);
+      ASSERT_EQ(target[i], vector::SmoothBlendByte(from[fromOffset + i], to[toOffset + i], own))
+          << "weighted trial " << trial << " byte " << i << " of " << length;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const bool outside = &out[i] < target || &out[i] >= target + length;
+      if (outside) {
+        ASSERT_EQ(out[i], kGuardByte) << "weighted trial " << trial;
       }
     }
   }
@@ -336,6 +367,62 @@ TEST(ComposeRoutines, MatchTheReferencePathOnWholeFrames) {
           ASSERT_EQ(fast, slow) << kind.name << (precision == BlendPrecision::Smooth ? " smooth" : "")
                                 << " at " << progress << ", from " << (images.from ? "set" : "absent")
                                 << ", to " << (images.to ? "set" : "absent");
+        }
+      }
+    }
+  }
+}
+
+// Every kind over a table of sizes (odd widths with row padding, the largest
+// frames the filter offers), the steps at and beside the ends and the middle of
+// both precisions, hard and soft edges: the fast path whole and in slices of rows
+// equals the reference byte for byte.
+TEST(ComposeRoutines, MatchTheReferenceOverSizesStepsAndEdges) {
+  const FrameFormat formats[] = {MakeFrameFormat(1, 1, 24),      MakeFrameFormat(2, 1, 32),
+                                 MakeFrameFormat(3, 5, 24),      MakeFrameFormat(3, 5, 32),
+                                 MakeFrameFormat(321, 241, 24),  MakeFrameFormat(1280, 720, 24),
+                                 MakeFrameFormat(1920, 1080, 32)};
+  struct Steps {
+    BlendPrecision precision;
+    int steps;
+    int at[5];
+  };
+  const Steps stepTable[] = {{BlendPrecision::WholePercent, 100, {0, 1, 50, 99, 100}},
+                             {BlendPrecision::Smooth, kSmoothWeightSteps, {0, 1, 512, 1023, 1024}}};
+  const std::int32_t softnesses[] = {0, 137, kMaximumEdgeSoftness};
+  const std::size_t largest = formats[6].frameBytes;
+  std::mt19937 random(29);
+  Bytes from(largest), to(largest);
+  for (auto& b : from) b = static_cast<std::uint8_t>(random());
+  for (auto& b : to) b = static_cast<std::uint8_t>(random());
+  const BlendTable blendTable;
+  for (const FrameFormat& format : formats) {
+    Bytes slow(format.frameBytes), whole(format.frameBytes), sliced(format.frameBytes);
+    const std::int32_t sliceRows = format.height > 100 ? 37 : 2;
+    for (const Steps& steps : stepTable) {
+      for (const TransitionKindInfo& kind : kTransitionKinds) {
+        const ComposeRoutine fast = ComposeRoutineFor(kind.value, steps.precision);
+        const ComposeRoutine reference = reference::ComposeRoutineFor(kind.value, steps.precision);
+        for (int at : steps.at) {
+          const double progress = at == steps.steps ? 1.0 : (at + 0.5) / steps.steps;
+          for (std::int32_t softness : softnesses) {
+            const ComposeStep step(progress, softness);
+            reference(blendTable, {from.data(), to.data()}, step, format, slow.data(), 0, format.height);
+            fast(blendTable, {from.data(), to.data()}, step, format, whole.data(), 0, format.height);
+            std::fill(sliced.begin(), sliced.end(), 0xA5);
+            for (std::int32_t first = format.height; first > 0; first -= sliceRows) {
+              fast(blendTable, {from.data(), to.data()}, step, format, sliced.data(),
+                   std::max(0, first - sliceRows), first);
+            }
+            const auto describe = [&] {
+              return std::string(kind.name) + " at " + std::to_string(at) + "/" +
+                     std::to_string(steps.steps) + ", softness " + std::to_string(softness) + ", " +
+                     std::to_string(format.width) + " x " + std::to_string(format.height) + " x " +
+                     std::to_string(format.bitCount);
+            };
+            ASSERT_TRUE(whole == slow) << describe() << ": the fast path differs from the reference";
+            ASSERT_TRUE(sliced == slow) << describe() << ": the sliced fast path differs from the reference";
+          }
         }
       }
     }

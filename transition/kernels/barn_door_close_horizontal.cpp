@@ -1,0 +1,24 @@
+// BarnDoorCloseHorizontal: two vertical edges move in from the picture's left and right sides to its
+// vertical centre line, B outside them, A between them.
+//
+// At progress t (a whole percent or a step of 1/1024) with a hard edge every pixel
+// is A or B: with u as for BarnDoorOpenHorizontal, B where (1 - u) - 1 / (2 W H) < t:
+// whole columns. L = W / 2 pixels.
+// With a soft edge of s thousandths the band is w = s M / 1000 pixels wide (M the
+// frame's larger side, measured along the travel) and travels L + w, so a pixel at
+// distance d along the travel takes B's weight clamp((t (L + w) - d) / w) in steps
+// of 1/1024, blended as the smooth blend. The integer distances and band widths
+// are edge_kinds.h's, the band rule soft_edge.h's. A row's padding follows its
+// last pixel.
+#include "edge_kinds.h"
+
+namespace molvane {
+namespace {
+
+constexpr EdgeGeometry kGeometry = {EdgeShape::Centred, true, false, false, false, true};
+
+}  // namespace
+
+const KindRoutines kBarnDoorCloseHorizontalRoutines = EdgeKind<kGeometry>::kRoutines;
+
+}  // namespace molvane

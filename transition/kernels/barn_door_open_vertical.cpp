@@ -1,0 +1,25 @@
+// BarnDoorOpenVertical: two horizontal edges move apart from the picture's horizontal centre line to
+// its top and bottom, B between them.
+//
+// At progress t (a whole percent or a step of 1/1024) with a hard edge every pixel
+// is A or B: with u = |2r + 1 - H| / H, the offset of the row's centre from the centre
+// line as a fraction of the half-height, B where u + 1 / (2 W H) < t: whole
+// rows. L = H / 2 pixels.
+// With a soft edge of s thousandths the band is w = s M / 1000 pixels wide (M the
+// frame's larger side, measured along the travel) and travels L + w, so a pixel at
+// distance d along the travel takes B's weight clamp((t (L + w) - d) / w) in steps
+// of 1/1024, blended as the smooth blend. The integer distances and band widths
+// are edge_kinds.h's, the band rule soft_edge.h's. A row's padding follows its
+// last pixel.
+#include "edge_kinds.h"
+
+namespace molvane {
+namespace {
+
+constexpr EdgeGeometry kGeometry = {EdgeShape::Centred, false, true, false, false, false};
+
+}  // namespace
+
+const KindRoutines kBarnDoorOpenVerticalRoutines = EdgeKind<kGeometry>::kRoutines;
+
+}  // namespace molvane
