@@ -384,212 +384,208 @@ TEST_P(Composition, RandomDissolveSwitchesEachPixelWholeAtItsOwnMoment) {
       }
       const int expected = static_cast<int>(static_cast<long long>(pixels) * std::min(step, steps) / steps);
       EXPECT_NEAR(count, expected, pixels / 100) << "step " << step << " of " << steps;
-      // The kinds split by an edge, each with the places of the picture (as seen: x
-      // from the left, y from the top, in a 320 x 240 frame) where it shows B at 50 %
-      // and those where it still shows A.
-      struct EdgeSides {
-        std::int32_t kind;
-        std::vector<std::pair<int, int>> showingB, showingA;
-      };
+    }
+  }
+}
 
-      const std::pair<int, int> kLeft = {40, 120}, kRight = {280, 120}, kTop = {160, 20},
-                                kBottom = {160, 220}, kCentre = {160, 120}, kTopLeft = {10, 10},
-                                kTopRight = {310, 10}, kBottomLeft = {10, 230}, kBottomRight = {310, 230};
+// The kinds split by an edge, each with the places of the picture (as seen: x
+// from the left, y from the top, in a 320 x 240 frame) where it shows B at 50 %
+// and those where it still shows A.
+struct EdgeSides {
+  std::int32_t kind;
+  std::vector<std::pair<int, int>> showingB, showingA;
+};
 
-      const EdgeSides kEdgeSides[] = {
-          {WipeLeft, {kRight, kTopRight, kBottomRight}, {kLeft, kTopLeft, kBottomLeft}},
-          {WipeRight, {kLeft, kTopLeft, kBottomLeft}, {kRight, kTopRight, kBottomRight}},
-          {WipeUp, {kBottom, kBottomLeft, kBottomRight}, {kTop, kTopLeft, kTopRight}},
-          {WipeDown, {kTop, kTopLeft, kTopRight}, {kBottom, kBottomLeft, kBottomRight}},
-          {WipeUpLeft, {kBottomRight}, {kTopLeft}},
-          {WipeUpRight, {kBottomLeft}, {kTopRight}},
-          {WipeDownLeft, {kTopRight}, {kBottomLeft}},
-          {WipeDownRight, {kTopLeft}, {kBottomRight}},
-          {BoxOpen,
-           {kCentre},
-           {kTopLeft, kTopRight, kBottomLeft, kBottomRight, kLeft, kRight, kTop, kBottom}},
-          {BoxClose,
-           {kTopLeft, kTopRight, kBottomLeft, kBottomRight, kLeft, kRight, kTop, kBottom},
-           {kCentre}},
-          {BarnDoorOpenHorizontal, {kCentre, kTop, kBottom}, {kLeft, kRight, kTopLeft, kBottomRight}},
-          {BarnDoorCloseHorizontal, {kLeft, kRight, kTopLeft, kBottomRight}, {kCentre, kTop, kBottom}},
-          {BarnDoorOpenVertical, {kCentre, kLeft, kRight}, {kTop, kBottom, kTopLeft, kBottomRight}},
-          {BarnDoorCloseVertical, {kTop, kBottom, kTopLeft, kBottomRight}, {kCentre, kLeft, kRight}},
-      };
+const std::pair<int, int> kLeft = {40, 120}, kRight = {280, 120}, kTop = {160, 20}, kBottom = {160, 220},
+                          kCentre = {160, 120}, kTopLeft = {10, 10}, kTopRight = {310, 10},
+                          kBottomLeft = {10, 230}, kBottomRight = {310, 230};
 
-      // The byte offset of a pixel seen at (x, y from the top): rows are bottom-up.
-      std::size_t PixelAt(std::pair<int, int> seen) {
-        const int row = kFrame.height - 1 - seen.second;
-        return static_cast<std::size_t>(row) * kFrame.stride + static_cast<std::size_t>(seen.first) * 3;
-      }
+const EdgeSides kEdgeSides[] = {
+    {WipeLeft, {kRight, kTopRight, kBottomRight}, {kLeft, kTopLeft, kBottomLeft}},
+    {WipeRight, {kLeft, kTopLeft, kBottomLeft}, {kRight, kTopRight, kBottomRight}},
+    {WipeUp, {kBottom, kBottomLeft, kBottomRight}, {kTop, kTopLeft, kTopRight}},
+    {WipeDown, {kTop, kTopLeft, kTopRight}, {kBottom, kBottomLeft, kBottomRight}},
+    {WipeUpLeft, {kBottomRight}, {kTopLeft}},
+    {WipeUpRight, {kBottomLeft}, {kTopRight}},
+    {WipeDownLeft, {kTopRight}, {kBottomLeft}},
+    {WipeDownRight, {kTopLeft}, {kBottomRight}},
+    {BoxOpen, {kCentre}, {kTopLeft, kTopRight, kBottomLeft, kBottomRight, kLeft, kRight, kTop, kBottom}},
+    {BoxClose, {kTopLeft, kTopRight, kBottomLeft, kBottomRight, kLeft, kRight, kTop, kBottom}, {kCentre}},
+    {BarnDoorOpenHorizontal, {kCentre, kTop, kBottom}, {kLeft, kRight, kTopLeft, kBottomRight}},
+    {BarnDoorCloseHorizontal, {kLeft, kRight, kTopLeft, kBottomRight}, {kCentre, kTop, kBottom}},
+    {BarnDoorOpenVertical, {kCentre, kLeft, kRight}, {kTop, kBottom, kTopLeft, kBottomRight}},
+    {BarnDoorCloseVertical, {kTop, kBottom, kTopLeft, kBottomRight}, {kCentre, kLeft, kRight}},
+};
 
-      // With hard edges every pixel is wholly A or wholly B (images of different bytes
-      // everywhere), 0 is all A, 1 all B, B's region never shrinks from one step to the
-      // next at either precision, and at 50 % B is where the kind puts it. A soft edge
-      // keeps the ends and B's weight never falls.
-      TEST_P(Composition, EdgeKindsShowAOrBGrowAndStartOnTheirSide) {
-        Frame from(kFrameBytes), to(kFrameBytes);
-        for (std::size_t i = 0; i < kFrameBytes; ++i) {
-          from[i] = static_cast<std::uint8_t>(i % 97);
-          to[i] = static_cast<std::uint8_t>(128 + i % 101);
+// The byte offset of a pixel seen at (x, y from the top): rows are bottom-up.
+std::size_t PixelAt(std::pair<int, int> seen) {
+  const int row = kFrame.height - 1 - seen.second;
+  return static_cast<std::size_t>(row) * kFrame.stride + static_cast<std::size_t>(seen.first) * 3;
+}
+
+// With hard edges every pixel is wholly A or wholly B (images of different bytes
+// everywhere), 0 is all A, 1 all B, B's region never shrinks from one step to the
+// next at either precision, and at 50 % B is where the kind puts it. A soft edge
+// keeps the ends and B's weight never falls.
+TEST_P(Composition, EdgeKindsShowAOrBGrowAndStartOnTheirSide) {
+  Frame from(kFrameBytes), to(kFrameBytes);
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    from[i] = static_cast<std::uint8_t>(i % 97);
+    to[i] = static_cast<std::uint8_t>(128 + i % 101);
+  }
+  const Frame black = Filled(0), white = Filled(255);
+  const auto isB = [&](const Frame& out, std::size_t pixel) {
+    return std::equal(&out[pixel], &out[pixel] + 3, &to[pixel]);
+  };
+  for (const EdgeSides& kind : kEdgeSides) {
+    const char* const name = TransitionKindName(kind.kind);
+    for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+      const int steps = precision == BlendPrecision::Smooth ? kSmoothWeightSteps : 100;
+      std::vector<bool> wasB(kFrameBytes / 3, false);
+      // Every percent; every fifth smooth step and the last two.
+      std::vector<int> stepsTaken;
+      for (int step = 0; step < steps - 1; step += precision == BlendPrecision::Smooth ? 5 : 1)
+        stepsTaken.push_back(step);
+      stepsTaken.insert(stepsTaken.end(), {steps - 1, steps});
+      for (int step : stepsTaken) {
+        const double progress = step == steps ? 1.0 : (step + 0.5) / steps;  // exactly this step
+        const Frame out = Compose(kind.kind, from.data(), to.data(), progress, precision);
+        for (std::size_t pixel = 0; pixel < kFrameBytes; pixel += 3) {
+          const bool b = isB(out, pixel);
+          ASSERT_TRUE(b || std::equal(&out[pixel], &out[pixel] + 3, &from[pixel]))
+              << name << " mixes A and B at byte " << pixel << ", step " << step << " of " << steps;
+          ASSERT_TRUE(b || !wasB[pixel / 3]) << name << " took B back at byte " << pixel << ", step " << step;
+          wasB[pixel / 3] = b;
         }
-        const Frame black = Filled(0), white = Filled(255);
-        const auto isB = [&](const Frame& out, std::size_t pixel) {
-          return std::equal(&out[pixel], &out[pixel] + 3, &to[pixel]);
-        };
-        for (const EdgeSides& kind : kEdgeSides) {
-          const char* const name = TransitionKindName(kind.kind);
-          for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
-            const int steps = precision == BlendPrecision::Smooth ? kSmoothWeightSteps : 100;
-            std::vector<bool> wasB(kFrameBytes / 3, false);
-            // Every percent; every fifth smooth step and the last two.
-            std::vector<int> stepsTaken;
-            for (int step = 0; step < steps - 1; step += precision == BlendPrecision::Smooth ? 5 : 1)
-              stepsTaken.push_back(step);
-            stepsTaken.insert(stepsTaken.end(), {steps - 1, steps});
-            for (int step : stepsTaken) {
-              const double progress = step == steps ? 1.0 : (step + 0.5) / steps;  // exactly this step
-              const Frame out = Compose(kind.kind, from.data(), to.data(), progress, precision);
-              for (std::size_t pixel = 0; pixel < kFrameBytes; pixel += 3) {
-                const bool b = isB(out, pixel);
-                ASSERT_TRUE(b || std::equal(&out[pixel], &out[pixel] + 3, &from[pixel]))
-                    << name << " mixes A and B at byte " << pixel << ", step " << step << " of " << steps;
-                ASSERT_TRUE(b || !wasB[pixel / 3])
-                    << name << " took B back at byte " << pixel << ", step " << step;
-                wasB[pixel / 3] = b;
-              }
-              if (step == 0) {
-                EXPECT_EQ(out, from) << name;
-              }
-              if (step == steps) {
-                EXPECT_EQ(out, to) << name;
-              }
-            }
-            const Frame half = Compose(kind.kind, from.data(), to.data(), 0.5, precision);
-            for (const auto& seen : kind.showingB) {
-              EXPECT_TRUE(isB(half, PixelAt(seen)))
-                  << name << " shows A at " << seen.first << ", " << seen.second;
-            }
-            for (const auto& seen : kind.showingA) {
-              EXPECT_FALSE(isB(half, PixelAt(seen)))
-                  << name << " shows B at " << seen.first << ", " << seen.second;
-            }
-            // Soft edges, black into white: B's weight shows as the byte, which never falls.
-            for (std::int32_t softness : {1, 300, kMaximumEdgeSoftness}) {
-              Frame previous = black;
-              for (int step = 0; step <= steps; step += precision == BlendPrecision::Smooth ? 32 : 4) {
-                const double progress = step == steps ? 1.0 : (step + 0.5) / steps;
-                Frame out = Filled(0xA5);
-                GetParam().routineFor(kind.kind, precision)(table_, {black.data(), white.data()},
-                                                            ComposeStep(progress, softness), kFrame,
-                                                            out.data(), 0, kFrame.height);
-                if (step == 0) {
-                  EXPECT_EQ(out, black) << name << " softness " << softness;
-                }
-                if (step == steps) {
-                  EXPECT_EQ(out, white) << name << " softness " << softness;
-                }
-                for (std::size_t i = 0; i < kFrameBytes; ++i) {
-                  ASSERT_GE(out[i], previous[i])
-                      << name << " softness " << softness << " byte " << i << " step " << step;
-                }
-                previous = out;
-              }
-            }
+        if (step == 0) {
+          EXPECT_EQ(out, from) << name;
+        }
+        if (step == steps) {
+          EXPECT_EQ(out, to) << name;
+        }
+      }
+      const Frame half = Compose(kind.kind, from.data(), to.data(), 0.5, precision);
+      for (const auto& seen : kind.showingB) {
+        EXPECT_TRUE(isB(half, PixelAt(seen))) << name << " shows A at " << seen.first << ", " << seen.second;
+      }
+      for (const auto& seen : kind.showingA) {
+        EXPECT_FALSE(isB(half, PixelAt(seen))) << name << " shows B at " << seen.first << ", " << seen.second;
+      }
+      // Soft edges, black into white: B's weight shows as the byte, which never falls.
+      for (std::int32_t softness : {1, 300, kMaximumEdgeSoftness}) {
+        Frame previous = black;
+        for (int step = 0; step <= steps; step += precision == BlendPrecision::Smooth ? 32 : 4) {
+          const double progress = step == steps ? 1.0 : (step + 0.5) / steps;
+          Frame out = Filled(0xA5);
+          GetParam().routineFor(kind.kind, precision)(table_, {black.data(), white.data()},
+                                                      ComposeStep(progress, softness), kFrame, out.data(), 0,
+                                                      kFrame.height);
+          if (step == 0) {
+            EXPECT_EQ(out, black) << name << " softness " << softness;
           }
-        }
-      }
-
-      // At 50 % a hard wipe along one side shows B on exactly half the picture.
-      TEST_P(Composition, HardWipesAtHalfwayShowBOnHalfThePicture) {
-        const Frame from = Filled(0), to = Filled(255);
-        for (std::int32_t kind : {WipeLeft, WipeRight, WipeUp, WipeDown, BarnDoorOpenHorizontal,
-                                  BarnDoorCloseHorizontal, BarnDoorOpenVertical, BarnDoorCloseVertical}) {
-          const Frame out = Compose(kind, from.data(), to.data(), 0.5);
-          EXPECT_EQ(std::count(out.begin(), out.end(), 255), static_cast<std::ptrdiff_t>(kFrameBytes / 2))
-              << TransitionKindName(kind);
-        }
-      }
-
-      INSTANTIATE_TEST_SUITE_P(
-          BothPaths, Composition,
-          testing::Values(Path{"Vector", ComposeRoutineFor}, Path{"Table", reference::ComposeRoutineFor}),
-          [](const testing::TestParamInfo<Path>& info) { return std::string(info.param.name); });
-
-      TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
-        struct Expected {
-          std::int32_t kind;
-          const KindRoutines* routines;
-          const char* name;
-          const char* toolName;
-        };
-        const Expected kinds[] = {
-            {FadeThroughBlack, &kFadeThroughBlackRoutines, "FadeThroughBlack", "fade-through-black"},
-            {CrossDissolve, &kCrossDissolveRoutines, "CrossDissolve", "dissolve"},
-            {Cut, &kCutRoutines, "Cut", "cut"},
-            {Black, &kBlackRoutines, "Black", "black"},
-            {FadeThroughWhite, &kFadeThroughWhiteRoutines, "FadeThroughWhite", "fade-white"},
-            {RandomDissolve, &kRandomDissolveRoutines, "RandomDissolve", "random-dissolve"},
-            {WipeLeft, &kWipeLeftRoutines, "WipeLeft", "wipe-left"},
-            {WipeRight, &kWipeRightRoutines, "WipeRight", "wipe-right"},
-            {WipeUp, &kWipeUpRoutines, "WipeUp", "wipe-up"},
-            {WipeDown, &kWipeDownRoutines, "WipeDown", "wipe-down"},
-            {WipeUpLeft, &kWipeUpLeftRoutines, "WipeUpLeft", "wipe-up-left"},
-            {WipeUpRight, &kWipeUpRightRoutines, "WipeUpRight", "wipe-up-right"},
-            {WipeDownLeft, &kWipeDownLeftRoutines, "WipeDownLeft", "wipe-down-left"},
-            {WipeDownRight, &kWipeDownRightRoutines, "WipeDownRight", "wipe-down-right"},
-            {BoxOpen, &kBoxOpenRoutines, "BoxOpen", "box-open"},
-            {BoxClose, &kBoxCloseRoutines, "BoxClose", "box-close"},
-            {BarnDoorOpenHorizontal, &kBarnDoorOpenHorizontalRoutines, "BarnDoorOpenHorizontal",
-             "barn-door-open-horizontal"},
-            {BarnDoorCloseHorizontal, &kBarnDoorCloseHorizontalRoutines, "BarnDoorCloseHorizontal",
-             "barn-door-close-horizontal"},
-            {BarnDoorOpenVertical, &kBarnDoorOpenVerticalRoutines, "BarnDoorOpenVertical",
-             "barn-door-open-vertical"},
-            {BarnDoorCloseVertical, &kBarnDoorCloseVerticalRoutines, "BarnDoorCloseVertical",
-             "barn-door-close-vertical"},
-        };
-        // The values clients pass.
-        static_assert(WipeLeft == 256 && WipeRight == 257 && WipeUp == 258 && WipeDown == 259 &&
-                          WipeUpLeft == 260 && WipeUpRight == 261 && WipeDownLeft == 262 &&
-                          WipeDownRight == 263,
-                      "the wipes are 256 to 263");
-        static_assert(BoxOpen == 278 && BoxClose == 279 && BarnDoorOpenHorizontal == 280 &&
-                          BarnDoorCloseHorizontal == 281 && BarnDoorOpenVertical == 282 &&
-                          BarnDoorCloseVertical == 283,
-                      "the boxes are 278 and 279, the barn doors 280 to 283");
-        for (const Expected& expected : kinds) {
-          const std::int32_t kind = expected.kind;
-          EXPECT_EQ(ComposeRoutineFor(kind), expected.routines->wholePercent) << kind;
-          EXPECT_EQ(ComposeRoutineFor(kind, BlendPrecision::Smooth), expected.routines->smooth) << kind;
-          EXPECT_EQ(reference::ComposeRoutineFor(kind), expected.routines->referenceWholePercent) << kind;
-          EXPECT_EQ(reference::ComposeRoutineFor(kind, BlendPrecision::Smooth),
-                    expected.routines->referenceSmooth)
-              << kind;
-          EXPECT_STREQ(TransitionKindName(kind), expected.name);
-          ASSERT_NE(FindTransitionKind(kind), nullptr);
-          EXPECT_STREQ(FindTransitionKind(kind)->toolName, expected.toolName);
-        }
-        // Every kind of the list composes, on both paths, at both precisions.
-        for (const TransitionKindInfo& kind : kTransitionKinds) {
-          for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
-            EXPECT_NE(ComposeRoutineFor(kind.value, precision), nullptr) << kind.name;
-            EXPECT_NE(reference::ComposeRoutineFor(kind.value, precision), nullptr) << kind.name;
+          if (step == steps) {
+            EXPECT_EQ(out, white) << name << " softness " << softness;
           }
+          for (std::size_t i = 0; i < kFrameBytes; ++i) {
+            ASSERT_GE(out[i], previous[i])
+                << name << " softness " << softness << " byte " << i << " step " << step;
+          }
+          previous = out;
         }
-        EXPECT_EQ(TransitionKindName(kTransitionKindCount), nullptr);
-        EXPECT_EQ(TransitionKindName(-1), nullptr);
-
-        const BlendTable table;
-        const Frame from = Filled(100), to = Filled(200);
-        Frame out = Filled(0xA5);
-        ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), kFrame, out.data(), 0,
-                     kFrame.height);
-        EXPECT_EQ(out, Filled(130));
-        ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), kFrame, out.data(), 0,
-                     kFrame.height);
-        EXPECT_EQ(out, Filled(130));
       }
+    }
+  }
+}
 
-    }  // namespace
-  }    // namespace molvane
+// At 50 % a hard wipe along one side shows B on exactly half the picture.
+TEST_P(Composition, HardWipesAtHalfwayShowBOnHalfThePicture) {
+  const Frame from = Filled(0), to = Filled(255);
+  for (std::int32_t kind : {WipeLeft, WipeRight, WipeUp, WipeDown, BarnDoorOpenHorizontal,
+                            BarnDoorCloseHorizontal, BarnDoorOpenVertical, BarnDoorCloseVertical}) {
+    const Frame out = Compose(kind, from.data(), to.data(), 0.5);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 255), static_cast<std::ptrdiff_t>(kFrameBytes / 2))
+        << TransitionKindName(kind);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, Composition,
+                         testing::Values(Path{"Vector", ComposeRoutineFor},
+                                         Path{"Table", reference::ComposeRoutineFor}),
+                         [](const testing::TestParamInfo<Path>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
+  struct Expected {
+    std::int32_t kind;
+    const KindRoutines* routines;
+    const char* name;
+    const char* toolName;
+  };
+  const Expected kinds[] = {
+      {FadeThroughBlack, &kFadeThroughBlackRoutines, "FadeThroughBlack", "fade-through-black"},
+      {CrossDissolve, &kCrossDissolveRoutines, "CrossDissolve", "dissolve"},
+      {Cut, &kCutRoutines, "Cut", "cut"},
+      {Black, &kBlackRoutines, "Black", "black"},
+      {WipeLeft, &kWipeLeftRoutines, "WipeLeft", "wipe-left"},
+      {WipeRight, &kWipeRightRoutines, "WipeRight", "wipe-right"},
+      {WipeUp, &kWipeUpRoutines, "WipeUp", "wipe-up"},
+      {WipeDown, &kWipeDownRoutines, "WipeDown", "wipe-down"},
+      {WipeUpLeft, &kWipeUpLeftRoutines, "WipeUpLeft", "wipe-up-left"},
+      {WipeUpRight, &kWipeUpRightRoutines, "WipeUpRight", "wipe-up-right"},
+      {WipeDownLeft, &kWipeDownLeftRoutines, "WipeDownLeft", "wipe-down-left"},
+      {WipeDownRight, &kWipeDownRightRoutines, "WipeDownRight", "wipe-down-right"},
+      {BoxOpen, &kBoxOpenRoutines, "BoxOpen", "box-open"},
+      {BoxClose, &kBoxCloseRoutines, "BoxClose", "box-close"},
+      {BarnDoorOpenHorizontal, &kBarnDoorOpenHorizontalRoutines, "BarnDoorOpenHorizontal",
+       "barn-door-open-horizontal"},
+      {BarnDoorCloseHorizontal, &kBarnDoorCloseHorizontalRoutines, "BarnDoorCloseHorizontal",
+       "barn-door-close-horizontal"},
+      {BarnDoorOpenVertical, &kBarnDoorOpenVerticalRoutines, "BarnDoorOpenVertical",
+       "barn-door-open-vertical"},
+      {BarnDoorCloseVertical, &kBarnDoorCloseVerticalRoutines, "BarnDoorCloseVertical",
+       "barn-door-close-vertical"},
+      {FadeThroughWhite, &kFadeThroughWhiteRoutines, "FadeThroughWhite", "fade-white"},
+      {RandomDissolve, &kRandomDissolveRoutines, "RandomDissolve", "random-dissolve"},
+  };
+  // The values clients pass.
+  static_assert(WipeLeft == 256 && WipeRight == 257 && WipeUp == 258 && WipeDown == 259 &&
+                    WipeUpLeft == 260 && WipeUpRight == 261 && WipeDownLeft == 262 && WipeDownRight == 263,
+                "the wipes are 256 to 263");
+  static_assert(BoxOpen == 278 && BoxClose == 279 && BarnDoorOpenHorizontal == 280 &&
+                    BarnDoorCloseHorizontal == 281 && BarnDoorOpenVertical == 282 &&
+                    BarnDoorCloseVertical == 283,
+                "the boxes are 278 and 279, the barn doors 280 to 283");
+  for (const Expected& expected : kinds) {
+    const std::int32_t kind = expected.kind;
+    EXPECT_EQ(ComposeRoutineFor(kind), expected.routines->wholePercent) << kind;
+    EXPECT_EQ(ComposeRoutineFor(kind, BlendPrecision::Smooth), expected.routines->smooth) << kind;
+    EXPECT_EQ(reference::ComposeRoutineFor(kind), expected.routines->referenceWholePercent) << kind;
+    EXPECT_EQ(reference::ComposeRoutineFor(kind, BlendPrecision::Smooth), expected.routines->referenceSmooth)
+        << kind;
+    EXPECT_STREQ(TransitionKindName(kind), expected.name);
+    ASSERT_NE(FindTransitionKind(kind), nullptr);
+    EXPECT_STREQ(FindTransitionKind(kind)->toolName, expected.toolName);
+  }
+  // Every kind of the list composes, on both paths, at both precisions.
+  for (const TransitionKindInfo& kind : kTransitionKinds) {
+    for (BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+      EXPECT_NE(ComposeRoutineFor(kind.value, precision), nullptr) << kind.name;
+      EXPECT_NE(reference::ComposeRoutineFor(kind.value, precision), nullptr) << kind.name;
+    }
+  }
+  EXPECT_EQ(TransitionKindName(kTransitionKindCount), nullptr);
+  EXPECT_EQ(TransitionKindName(-1), nullptr);
+
+  const BlendTable table;
+  const Frame from = Filled(100), to = Filled(200);
+  Frame out = Filled(0xA5);
+  ComposeFrame(CrossDissolve, table, {from.data(), to.data()}, ProgressOf(30), kFrame, out.data(), 0,
+               kFrame.height);
+  EXPECT_EQ(out, Filled(130));
+  ComposeFrame(-1, table, {from.data(), to.data()}, ProgressOf(30), kFrame, out.data(), 0, kFrame.height);
+  EXPECT_EQ(out, Filled(130));
+}
+
+}  // namespace
+}  // namespace molvane
