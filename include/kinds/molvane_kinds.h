@@ -21,20 +21,49 @@
  *   #undef MY_KIND_ROW
  * (a wide name is L"" toolName).
  *
- * Beside each row, its rule: p is the frame's progress, from 0 to 1.
+ * Beside each row, its rule: p is the frame's progress, from 0 to 1 (for the kinds
+ * from 256 on, exactly the whole percent or the 1/1024 step of the precision in force,
+ * after easing). A is the first image, B the second; the frame is W x H pixels as a
+ * person sees it, x counted from the left, y from the top (in memory the bottom row
+ * comes first). round() takes halves up. A pixel that "shows" a pixel of an image
+ * takes all its bytes; an absent image is black.
  */
 #ifndef MOLVANE_KINDS_H
 #define MOLVANE_KINDS_H
 
-#define MOLVANE_TRANSITION_KINDS(X)                                                                    \
-  /* The first image fades to black while p < 1/2, the second in from black from p = 1/2 on. */        \
-  X(FadeThroughBlack, 0, "fade-through-black", "the first picture fades to black, then the second in") \
-  /* A weighted mix moving from the first image at p = 0 to the second at p = 1: the default. */       \
-  X(CrossDissolve, 1, "dissolve", "the first picture dissolves into the second")                       \
-  /* The first image while p < 1/2, the second from p = 1/2 on. */                                     \
-  X(Cut, 2, "cut", "the first picture until halfway, then the second")                                 \
-  /* Every frame black. */                                                                             \
-  X(Black, 3, "black", "every frame black")
+#define MOLVANE_TRANSITION_KINDS(X)                                                                       \
+  /* The first image fades to black while p < 1/2, the second in from black from p = 1/2 on. */           \
+  X(FadeThroughBlack, 0, "fade-through-black", "the first picture fades to black, then the second in")    \
+  /* A weighted mix moving from the first image at p = 0 to the second at p = 1: the default. */          \
+  X(CrossDissolve, 1, "dissolve", "the first picture dissolves into the second")                          \
+  /* The first image while p < 1/2, the second from p = 1/2 on. */                                        \
+  X(Cut, 2, "cut", "the first picture until halfway, then the second")                                    \
+  /* Every frame black. */                                                                                \
+  X(Black, 3, "black", "every frame black")                                                               \
+  /* s = round(W p): columns x >= W - s show B's columns x - (W - s), the others A's column x. */         \
+  X(SlideLeft, 264, "slide-left", "the second picture slides in left over the first")                     \
+  /* s = round(W p): columns x < s show B's columns x + W - s, the others A's column x. */                \
+  X(SlideRight, 265, "slide-right", "the second picture slides in right over the first")                  \
+  /* s = round(H p): rows y >= H - s from the top show B's rows y - (H - s), the others A's row y. */     \
+  X(SlideUp, 266, "slide-up", "the second picture slides in up over the first")                           \
+  /* s = round(H p): rows y < s from the top show B's rows y + H - s, the others A's row y. */            \
+  X(SlideDown, 267, "slide-down", "the second picture slides in down over the first")                     \
+  /* s = round(W p): columns x < W - s show A's columns x + s, the others B's columns x - (W - s). */     \
+  X(PushLeft, 268, "push-left", "the second picture pushes the first out left")                           \
+  /* s = round(W p): columns x < s show B's columns x + W - s, the others A's columns x - s. */           \
+  X(PushRight, 269, "push-right", "the second picture pushes the first out right")                        \
+  /* s = round(H p): rows y < H - s from the top show A's rows y + s, the others B's rows y - (H - s). */ \
+  X(PushUp, 270, "push-up", "the second picture pushes the first out up")                                 \
+  /* s = round(H p): rows y < s from the top show B's rows y + H - s, the others A's rows y - s. */       \
+  X(PushDown, 271, "push-down", "the second picture pushes the first out down")                           \
+  /* s = round(W p): columns x < W - s show A's columns x + s, the others B's column x. */                \
+  X(RevealLeft, 272, "reveal-left", "the first picture moves out left, uncovering the second")            \
+  /* s = round(W p): columns x < s show B's column x, the others A's columns x - s. */                    \
+  X(RevealRight, 273, "reveal-right", "the first picture moves out right, uncovering the second")         \
+  /* s = round(H p): rows y < H - s from the top show A's rows y + s, the others B's row y. */            \
+  X(RevealUp, 274, "reveal-up", "the first picture moves out up, uncovering the second")                  \
+  /* s = round(H p): rows y < s from the top show B's row y, the others A's rows y - s. */                \
+  X(RevealDown, 275, "reveal-down", "the first picture moves out down, uncovering the second")
 
 /* The number of rows of MOLVANE_TRANSITION_KINDS, a constant expression. */
 #define MOLVANE_TRANSITION_KIND_ONE(name, value, toolName, summary) +1

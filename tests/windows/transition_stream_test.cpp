@@ -269,13 +269,15 @@ TEST_F(TransitionStreamSamples, ASampleSmallerThanAFrameGetsNoFrame) {
 TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
   stream_->SetDuration(1.0);
   const BYTE pairs[][2] = {{0, 250}, {40, 120}, {255, 3}};
+  // The kinds that compose uniform images into a uniform frame, so that a torn one shows.
+  const std::int32_t uniformKinds[] = {FadeThroughBlack, CrossDissolve, Cut, Black};
   std::atomic<bool> stop{false};
   std::thread changer([&] {
     for (int i = 0; !stop.load(); ++i) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(kTransitionKinds[i % kTransitionKindCount].value);
+      stream_->SetTransitionType(uniformKinds[i % 4]);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });

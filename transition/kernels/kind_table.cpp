@@ -17,6 +17,18 @@ constexpr KindEntry kKindTable[] = {
     {CrossDissolve, &kCrossDissolveRoutines},
     {Cut, &kCutRoutines},
     {Black, &kBlackRoutines},
+    {SlideLeft, &kSlideLeftRoutines},
+    {SlideRight, &kSlideRightRoutines},
+    {SlideUp, &kSlideUpRoutines},
+    {SlideDown, &kSlideDownRoutines},
+    {PushLeft, &kPushLeftRoutines},
+    {PushRight, &kPushRightRoutines},
+    {PushUp, &kPushUpRoutines},
+    {PushDown, &kPushDownRoutines},
+    {RevealLeft, &kRevealLeftRoutines},
+    {RevealRight, &kRevealRightRoutines},
+    {RevealUp, &kRevealUpRoutines},
+    {RevealDown, &kRevealDownRoutines},
 };
 
 constexpr int LinesOfKind(std::int32_t kind) {
