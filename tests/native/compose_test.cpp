@@ -294,6 +294,94 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, Composition,
                            return std::string(info.param.name);
                          });
 
+// The moving kinds as a person sees them, on images whose every pixel names its
+// image and its place (x, y from the top) and whose row padding names the row: B
+// covers the side it enters from, round(L * t) columns or rows of it, and each image
+// shows whole columns or rows of itself, moved or in place as the kind says.
+TEST_P(Composition, MovingKindsShowWholePixelsOfEachImageOnTheirSides) {
+  enum class Side { Left, Right, Top, Bottom };
+  struct MoveCase {
+    std::int32_t kind;
+    Side side;  // where B enters
+    bool firstMoves, secondMoves;
+  };
+  const MoveCase cases[] = {
+      {SlideLeft, Side::Right, false, true},  {SlideRight, Side::Left, false, true},
+      {SlideUp, Side::Bottom, false, true},   {SlideDown, Side::Top, false, true},
+      {PushLeft, Side::Right, true, true},    {PushRight, Side::Left, true, true},
+      {PushUp, Side::Bottom, true, true},     {PushDown, Side::Top, true, true},
+      {RevealLeft, Side::Right, true, false}, {RevealRight, Side::Left, true, false},
+      {RevealUp, Side::Bottom, true, false},  {RevealDown, Side::Top, true, false},
+  };
+  // 13 x 7 RGB24: rows of 39 bytes and one of padding.
+  const FrameFormat format = MakeFrameFormat(13, 7, 24);
+  const int width = format.width, height = format.height;
+  constexpr std::uint8_t kFirst = 0x40, kSecond = 0x80;
+  const auto imageOf = [&](std::uint8_t tag) {
+    Frame image(format.frameBytes);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = &image[static_cast<std::size_t>(height - 1 - y) * format.stride];
+      for (int x = 0; x < width; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(x);
+        row[3 * x + 1] = static_cast<std::uint8_t>(y);
+        row[3 * x + 2] = tag;
+      }
+      row[3 * width] = static_cast<std::uint8_t>(tag + y);
+    }
+    return image;
+  };
+  const Frame from = imageOf(kFirst), to = imageOf(kSecond);
+  struct Precision {
+    BlendPrecision precision;
+    int denominator;
+  };
+  for (const Precision& precision : {Precision{BlendPrecision::WholePercent, 100},
+                                     Precision{BlendPrecision::Smooth, kSmoothWeightSteps}}) {
+    for (const MoveCase& c : cases) {
+      const bool columns = c.side == Side::Left || c.side == Side::Right;
+      const int length = columns ? width : height;
+      for (int n = 0; n <= precision.denominator; ++n) {
+        Frame out(format.frameBytes, 0xA5);
+        const double progress = (n + 0.25) / precision.denominator;
+        GetParam().routineFor(c.kind, precision.precision)(
+            table_, {from.data(), to.data()}, ComposeStep(progress, 500), format, out.data(), 0, height);
+        const int s = (2 * length * n + precision.denominator) / (2 * precision.denominator);
+        for (int y = 0; y < height; ++y) {
+          const std::uint8_t* row = &out[static_cast<std::size_t>(height - 1 - y) * format.stride];
+          for (int x = 0; x < width; ++x) {
+            const bool second = c.side == Side::Right    ? x >= width - s
+                                : c.side == Side::Left   ? x < s
+                                : c.side == Side::Bottom ? y >= height - s
+                                                         : y < s;
+            int sourceX = x, sourceY = y;
+            if (second && c.secondMoves) {  // its edge enters first
+              if (c.side == Side::Right) sourceX = x - (width - s);
+              if (c.side == Side::Left) sourceX = x + (width - s);
+              if (c.side == Side::Bottom) sourceY = y - (height - s);
+              if (c.side == Side::Top) sourceY = y + (height - s);
+            }
+            if (!second && c.firstMoves) {  // away from B's side
+              if (c.side == Side::Right) sourceX = x + s;
+              if (c.side == Side::Left) sourceX = x - s;
+              if (c.side == Side::Bottom) sourceY = y + s;
+              if (c.side == Side::Top) sourceY = y - s;
+            }
+            const std::uint8_t tag = second ? kSecond : kFirst;
+            ASSERT_TRUE(row[3 * x] == sourceX && row[3 * x + 1] == sourceY && row[3 * x + 2] == tag)
+                << TransitionKindName(c.kind) << " at " << n << "/" << precision.denominator << ": pixel ("
+                << x << ", " << y << ") is (" << int{row[3 * x]} << ", " << int{row[3 * x + 1]} << ") of "
+                << int{row[3 * x + 2]} << ", expected (" << sourceX << ", " << sourceY << ") of " << int{tag};
+            if (x == width - 1) {
+              EXPECT_EQ(row[3 * width], tag + sourceY)
+                  << TransitionKindName(c.kind) << " padding of row " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
   struct Expected {
     std::int32_t kind;

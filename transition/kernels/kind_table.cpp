@@ -29,6 +29,9 @@ constexpr KindEntry kKindTable[] = {
     {RevealRight, &kRevealRightRoutines},
     {RevealUp, &kRevealUpRoutines},
     {RevealDown, &kRevealDownRoutines},
+    {IrisOpen, &kIrisOpenRoutines},
+    {IrisClose, &kIrisCloseRoutines},
+    {ClockWipe, &kClockWipeRoutines},
 };
 
 constexpr int LinesOfKind(std::int32_t kind) {
