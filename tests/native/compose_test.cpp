@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -374,6 +375,76 @@ TEST_P(Composition, MovingKindsShowWholePixelsOfEachImageOnTheirSides) {
             if (x == width - 1) {
               EXPECT_EQ(row[3 * width], tag + sourceY)
                   << TransitionKindName(c.kind) << " padding of row " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The kinds with an edge about the centre, hard: every pixel is all A or all B, B's
+// pixels only grow from none at t = 0 to all at t = 1, and away from the edge (by
+// more than a pixel) they lie where the shape does, by the continuous geometry:
+// inside the growing circle, outside the shrinking one, or less than t of a turn
+// clockwise from twelve.
+TEST_P(Composition, ShapesAboutTheCentreGrowTheSecondImageByWholePixels) {
+  struct ShapeCase {
+    std::int32_t kind;
+    bool (*second)(double dx, double dy, double radius, double t, double margin);
+  };
+  // dx, dy and the radius to the corners in pixels, y down; a margin in pixels.
+  const ShapeCase cases[] = {
+      {IrisOpen, [](double dx, double dy, double radius, double t,
+                    double margin) { return std::hypot(dx, dy) < t * radius - margin; }},
+      {IrisClose, [](double dx, double dy, double radius, double t,
+                     double margin) { return std::hypot(dx, dy) > (1 - t) * radius + margin; }},
+      {ClockWipe,
+       [](double dx, double dy, double, double t, double margin) {
+         const double pi = std::acos(-1.0);
+         double angle = std::atan2(dx, -dy);  // clockwise from twelve
+         if (angle < 0) angle += 2 * pi;
+         return (t * 2 * pi - angle) * std::hypot(dx, dy) > margin && angle > margin / std::hypot(dx, dy);
+       }},
+  };
+  for (const FrameFormat& format : {MakeFrameFormat(37, 23, 24), MakeFrameFormat(16, 9, 32)}) {
+    const Frame from(format.frameBytes, 0x11), to(format.frameBytes, 0xEE);
+    const double radius = std::hypot(format.width, format.height) / 2;
+    for (const ShapeCase& c : cases) {
+      for (const auto& [precision, denominator] : {std::pair{BlendPrecision::WholePercent, 100},
+                                                   std::pair{BlendPrecision::Smooth, kSmoothWeightSteps}}) {
+        std::vector<bool> before(static_cast<std::size_t>(format.width) * format.height, false);
+        for (int n = 0; n <= denominator; ++n) {
+          Frame out(format.frameBytes, 0xA5);
+          const double t = static_cast<double>(n) / denominator;
+          GetParam().routineFor(c.kind, precision)(table_, {from.data(), to.data()}, ComposeStep(t), format,
+                                                   out.data(), 0, format.height);
+          const std::string where = std::string(TransitionKindName(c.kind)) + " at " + std::to_string(n) +
+                                    "/" + std::to_string(denominator) + " of " +
+                                    std::to_string(format.width) + " x " + std::to_string(format.height);
+          for (int y = 0; y < format.height; ++y) {
+            for (int x = 0; x < format.width; ++x) {
+              const std::uint8_t* pixel =
+                  &out[static_cast<std::size_t>(format.height - 1 - y) * format.stride +
+                       static_cast<std::size_t>(x) * format.BytesPerPixel()];
+              const bool second = pixel[0] == 0xEE;
+              ASSERT_TRUE(std::all_of(pixel, pixel + format.BytesPerPixel(),
+                                      [&](std::uint8_t b) { return b == (second ? 0xEE : 0x11); }))
+                  << where << ": pixel (" << x << ", " << y << ") is neither image";
+              const std::size_t place = static_cast<std::size_t>(y) * format.width + x;
+              ASSERT_TRUE(second || !before[place])
+                  << where << ": pixel (" << x << ", " << y << ") went back";
+              before[place] = second;
+              if (n == 0 || n == denominator) {
+                ASSERT_EQ(second, n == denominator) << where;
+              }
+              const double dx = x + 0.5 - format.width / 2.0, dy = y + 0.5 - format.height / 2.0;
+              if (c.second(dx, dy, radius, t, 1.0)) {
+                ASSERT_TRUE(second) << where << ": pixel (" << x << ", " << y << ") well inside";
+              }
+              if (!c.second(dx, dy, radius, t, -1.0)) {
+                ASSERT_FALSE(second) << where << ": pixel (" << x << ", " << y << ") well outside";
+              }
             }
           }
         }
