@@ -26,50 +26,52 @@
  * after easing). A is the first image, B the second; the frame is W x H pixels as a
  * person sees it, x counted from the left, y from the top (in memory the bottom row
  * comes first). round() takes halves up. A pixel that "shows" a pixel of an image
- * takes all its bytes; an absent image is black.
+ * takes all its bytes; an absent image is black. From 256 on, the padding bytes of a
+ * row follow its last pixel: the padding of the row that pixel comes from, blended as
+ * that pixel is.
  */
 #ifndef MOLVANE_KINDS_H
 #define MOLVANE_KINDS_H
 
-#define MOLVANE_TRANSITION_KINDS(X)                                                                         \
-  /* The first image fades to black while p < 1/2, the second in from black from p = 1/2 on. */             \
-  X(FadeThroughBlack, 0, "fade-through-black", "the first picture fades to black, then the second in")      \
-  /* A weighted mix moving from the first image at p = 0 to the second at p = 1: the default. */            \
-  X(CrossDissolve, 1, "dissolve", "the first picture dissolves into the second")                            \
-  /* The first image while p < 1/2, the second from p = 1/2 on. */                                          \
-  X(Cut, 2, "cut", "the first picture until halfway, then the second")                                      \
-  /* Every frame black. */                                                                                  \
-  X(Black, 3, "black", "every frame black")                                                                 \
-  /* s = round(W p): columns x >= W - s show B's columns x - (W - s), the others A's column x. */           \
-  X(SlideLeft, 264, "slide-left", "the second picture slides in left over the first")                       \
-  /* s = round(W p): columns x < s show B's columns x + W - s, the others A's column x. */                  \
-  X(SlideRight, 265, "slide-right", "the second picture slides in right over the first")                    \
-  /* s = round(H p): rows y >= H - s from the top show B's rows y - (H - s), the others A's row y. */       \
-  X(SlideUp, 266, "slide-up", "the second picture slides in up over the first")                             \
-  /* s = round(H p): rows y < s from the top show B's rows y + H - s, the others A's row y. */              \
-  X(SlideDown, 267, "slide-down", "the second picture slides in down over the first")                       \
-  /* s = round(W p): columns x < W - s show A's columns x + s, the others B's columns x - (W - s). */       \
-  X(PushLeft, 268, "push-left", "the second picture pushes the first out left")                             \
-  /* s = round(W p): columns x < s show B's columns x + W - s, the others A's columns x - s. */             \
-  X(PushRight, 269, "push-right", "the second picture pushes the first out right")                          \
-  /* s = round(H p): rows y < H - s from the top show A's rows y + s, the others B's rows y - (H - s). */   \
-  X(PushUp, 270, "push-up", "the second picture pushes the first out up")                                   \
-  /* s = round(H p): rows y < s from the top show B's rows y + H - s, the others A's rows y - s. */         \
-  X(PushDown, 271, "push-down", "the second picture pushes the first out down")                             \
-  /* s = round(W p): columns x < W - s show A's columns x + s, the others B's column x. */                  \
-  X(RevealLeft, 272, "reveal-left", "the first picture moves out left, uncovering the second")              \
-  /* s = round(W p): columns x < s show B's column x, the others A's columns x - s. */                      \
-  X(RevealRight, 273, "reveal-right", "the first picture moves out right, uncovering the second")           \
-  /* s = round(H p): rows y < H - s from the top show A's rows y + s, the others B's row y. */              \
-  X(RevealUp, 274, "reveal-up", "the first picture moves out up, uncovering the second")                    \
-  /* s = round(H p): rows y < s from the top show B's row y, the others A's rows y - s. */                  \
-  X(RevealDown, 275, "reveal-down", "the first picture moves out down, uncovering the second")              \
-  /* In half pixels, (dx, dy) = (2x + 1 - W, 2y + 1 - H): B where (dx^2 + dy^2) < p^2 (W^2 + H^2), exactly. \
-   */                                                                                                       \
-  X(IrisOpen, 276, "iris-open", "the second picture in a circle opening from the centre to the corners")    \
-  /* As IrisOpen, A where (dx^2 + dy^2) < (1 - p)^2 (W^2 + H^2), B elsewhere. */                            \
-  X(IrisClose, 277, "iris-close", "the first picture in a circle closing from the corners to the centre")   \
-  /* B in the sector swept clockwise from twelve o'clock, p of a turn, by integer cross products. */        \
+#define MOLVANE_TRANSITION_KINDS(X)                                                                       \
+  /* The first image fades to black while p < 1/2, the second in from black from p = 1/2 on. */           \
+  X(FadeThroughBlack, 0, "fade-through-black", "the first picture fades to black, then the second in")    \
+  /* A weighted mix moving from the first image at p = 0 to the second at p = 1: the default. */          \
+  X(CrossDissolve, 1, "dissolve", "the first picture dissolves into the second")                          \
+  /* The first image while p < 1/2, the second from p = 1/2 on. */                                        \
+  X(Cut, 2, "cut", "the first picture until halfway, then the second")                                    \
+  /* Every frame black. */                                                                                \
+  X(Black, 3, "black", "every frame black")                                                               \
+  /* s = round(W p): columns x >= W - s show B's columns x - (W - s), the others A's column x. */         \
+  X(SlideLeft, 264, "slide-left", "the second picture slides in left over the first")                     \
+  /* s = round(W p): columns x < s show B's columns x + W - s, the others A's column x. */                \
+  X(SlideRight, 265, "slide-right", "the second picture slides in right over the first")                  \
+  /* s = round(H p): rows y >= H - s from the top show B's rows y - (H - s), the others A's row y. */     \
+  X(SlideUp, 266, "slide-up", "the second picture slides in up over the first")                           \
+  /* s = round(H p): rows y < s from the top show B's rows y + H - s, the others A's row y. */            \
+  X(SlideDown, 267, "slide-down", "the second picture slides in down over the first")                     \
+  /* s = round(W p): columns x < W - s show A's columns x + s, the others B's columns x - (W - s). */     \
+  X(PushLeft, 268, "push-left", "the second picture pushes the first out left")                           \
+  /* s = round(W p): columns x < s show B's columns x + W - s, the others A's columns x - s. */           \
+  X(PushRight, 269, "push-right", "the second picture pushes the first out right")                        \
+  /* s = round(H p): rows y < H - s from the top show A's rows y + s, the others B's rows y - (H - s). */ \
+  X(PushUp, 270, "push-up", "the second picture pushes the first out up")                                 \
+  /* s = round(H p): rows y < s from the top show B's rows y + H - s, the others A's rows y - s. */       \
+  X(PushDown, 271, "push-down", "the second picture pushes the first out down")                           \
+  /* s = round(W p): columns x < W - s show A's columns x + s, the others B's column x. */                \
+  X(RevealLeft, 272, "reveal-left", "the first picture moves out left, uncovering the second")            \
+  /* s = round(W p): columns x < s show B's column x, the others A's columns x - s. */                    \
+  X(RevealRight, 273, "reveal-right", "the first picture moves out right, uncovering the second")         \
+  /* s = round(H p): rows y < H - s from the top show A's rows y + s, the others B's row y. */            \
+  X(RevealUp, 274, "reveal-up", "the first picture moves out up, uncovering the second")                  \
+  /* s = round(H p): rows y < s from the top show B's row y, the others A's rows y - s. */                \
+  X(RevealDown, 275, "reveal-down", "the first picture moves out down, uncovering the second")            \
+  /* In half pixels (dx, dy) = (2x + 1 - W, 2y + 1 - H): B where dx^2 + dy^2 < p^2 (W^2 + H^2). */        \
+  X(IrisOpen, 276, "iris-open", "the second picture in a circle opening from the centre to the corners")  \
+  /* As IrisOpen, A where dx^2 + dy^2 < (1 - p)^2 (W^2 + H^2), B elsewhere. */                            \
+  X(IrisClose, 277, "iris-close", "the first picture in a circle closing from the corners to the centre") \
+  /* B where (dx, dy), y down, lies less than p of a turn clockwise from twelve o'clock: decided */       \
+  /* exactly by halves and cross products against an integer hand; the centre from p > 0. */              \
   X(ClockWipe, 284, "clock-wipe", "the second picture swept in clockwise from twelve o'clock")
 
 /* The number of rows of MOLVANE_TRANSITION_KINDS, a constant expression. */
