@@ -226,6 +226,7 @@ TEST_P(Kernels, EqualTheTableForEveryPercentAndEveryPairOfBytes) {
 // between its two bytes.
 TEST_P(Kernels, SmoothEqualTheScalarFormulaForEveryWeightAndEveryPairOfBytes) {
   Bytes to(65536), from(65536), out(65536);
+  std::vector<std::int16_t> multipliers(65536);
   for (std::size_t i = 0; i < to.size(); ++i) {
     to[i] = static_cast<std::uint8_t>(i);
     from[i] = static_cast<std::uint8_t>(i >> 8);
@@ -244,6 +245,18 @@ TEST_P(Kernels, SmoothEqualTheScalarFormulaForEveryWeightAndEveryPairOfBytes) {
     vector::SmoothScaleBytes(kernels(), to.data(), weight, out.data(), out.size());
     for (std::size_t i = 0; i < out.size(); ++i) {
       ASSERT_EQ(out[i], (to[i] * weight + 512) >> 10) << "smooth scale at " << weight << " of " << int{to[i]};
+    }
+    // A weight per byte: over the rounds every pair meets every weight, the whole
+    // one's stand-in 32767 included.
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      multipliers[i] = vector::WeightMultiplier(static_cast<int>((weight + i) % 1025));
+    }
+    vector::SmoothBlendWeightedBytes(kernels(), to.data(), from.data(), multipliers.data(), out.data(),
+                                     out.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const int own = static_cast<int>((weight + i) % 1025);
+      ASSERT_EQ(out[i], (from[i] * (1024 - own) + to[i] * own + 512) >> 10)
+          << "weighted blend at " << own << " of to " << int{to[i]} << ", from " << int{from[i]};
     }
   }
 }
@@ -287,6 +300,24 @@ TEST_P(Kernels, EqualTheTableOnMisalignedBuffersOfAnyLength) {
       const bool outside = &out[i] < target || &out[i] >= target + length;
       if (outside) {
         ASSERT_EQ(out[i], kGuardByte) << "trial " << trial;
+      }
+    }
+    // A weight per byte, from a misaligned row of multipliers.
+    std::vector<std::int16_t> multipliers(kMaxOffset + kMaxLength);
+    for (auto& m : multipliers) m = vector::WeightMultiplier(weightOf(random));
+    const std::size_t multiplierOffset = offsetOf(random);
+    std::fill(out.begin(), out.end(), kGuardByte);
+    vector::SmoothBlendWeightedBytes(kernels(), &to[toOffset], &from[fromOffset],
+                                     &multipliers[multiplierOffset], target, length);
+    for (std::size_t i = 0; i < length; ++i) {
+      const int own = vector::WeightOfMultiplier(multipliers[multiplierOffset + i]);
+      ASSERT_EQ(target[i], vector::SmoothBlendByte(from[fromOffset + i], to[toOffset + i], own))
+          << "weighted trial " << trial << " byte " << i << " of " << length;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) {
+      const bool outside = &out[i] < target || &out[i] >= target + length;
+      if (outside) {
+        ASSERT_EQ(out[i], kGuardByte) << "weighted trial " << trial;
       }
     }
   }

@@ -9,8 +9,12 @@
 namespace molvane {
 namespace vector {
 
-const Kernels kAvx2Kernels = {"avx2", LaneKernels<Avx2Lanes>::ScaleAll, LaneKernels<Avx2Lanes>::BlendAll,
-                              LaneKernels<Avx2Lanes>::SmoothScaleAll, LaneKernels<Avx2Lanes>::SmoothBlendAll};
+const Kernels kAvx2Kernels = {"avx2",
+                              LaneKernels<Avx2Lanes>::ScaleAll,
+                              LaneKernels<Avx2Lanes>::BlendAll,
+                              LaneKernels<Avx2Lanes>::SmoothScaleAll,
+                              LaneKernels<Avx2Lanes>::SmoothBlendAll,
+                              LaneKernels<Avx2Lanes>::SmoothBlendWeightsAll};
 
 }  // namespace vector
 }  // namespace molvane

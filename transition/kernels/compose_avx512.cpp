@@ -9,9 +9,12 @@
 namespace molvane {
 namespace vector {
 
-const Kernels kAvx512Kernels = {"avx512", LaneKernels<Avx512Lanes>::ScaleAll,
-                                LaneKernels<Avx512Lanes>::BlendAll, LaneKernels<Avx512Lanes>::SmoothScaleAll,
-                                LaneKernels<Avx512Lanes>::SmoothBlendAll};
+const Kernels kAvx512Kernels = {"avx512",
+                                LaneKernels<Avx512Lanes>::ScaleAll,
+                                LaneKernels<Avx512Lanes>::BlendAll,
+                                LaneKernels<Avx512Lanes>::SmoothScaleAll,
+                                LaneKernels<Avx512Lanes>::SmoothBlendAll,
+                                LaneKernels<Avx512Lanes>::SmoothBlendWeightsAll};
 
 }  // namespace vector
 }  // namespace molvane

@@ -20,7 +20,9 @@ namespace vector {
 // (unsigned 16-bit), MultiplyRound (signed 16-bit x * y, plus 2^14, shifted right
 // by 15: exact for |x| <= 255 and 0 <= y < 2^15), EvenBytes, OddBytes (each byte in
 // a 16-bit lane), Add, Subtract (16-bit) and Join (even and odd bytes back into
-// one vector).
+// one vector); and for weights per byte Widen (half a vector's bytes, in order,
+// each in a 16-bit lane), LoadWords (a vector of 16-bit multipliers) and
+// StoreNarrowed (two widened vectors back into the bytes of one, in order).
 template <typename Lanes>
 struct LaneKernels {
   using Vector = typename Lanes::Vector;
@@ -102,6 +104,26 @@ struct LaneKernels {
       Lanes::Store(out + i, SmoothBlend(Lanes::Load(to + i), Lanes::Load(from + i), multipliers));
     }
     for (; i < length; ++i) out[i] = SmoothBlendByte(from[i], to[i], weight);
+  }
+
+  // A weight per byte: each half of a vector's bytes widened to 16-bit lanes in
+  // their order, so the lanes meet the multipliers as they lie in memory.
+  static Vector SmoothBlendWidened(const std::uint8_t* to, const std::uint8_t* from,
+                                   const std::int16_t* multipliers) {
+    const Vector widenedFrom = Lanes::Widen(from);
+    return Lanes::Add(widenedFrom, Lanes::MultiplyRound(Lanes::Subtract(Lanes::Widen(to), widenedFrom),
+                                                        Lanes::LoadWords(multipliers)));
+  }
+
+  static void SmoothBlendWeightsAll(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                                    std::size_t length, const std::int16_t* multipliers) {
+    constexpr std::size_t kHalf = kBytes / 2;
+    std::size_t i = 0;
+    for (; i + kBytes <= length; i += kBytes) {
+      Lanes::StoreNarrowed(out + i, SmoothBlendWidened(to + i, from + i, multipliers + i),
+                           SmoothBlendWidened(to + i + kHalf, from + i + kHalf, multipliers + i + kHalf));
+    }
+    for (; i < length; ++i) out[i] = SmoothBlendByte(from[i], to[i], WeightOfMultiplier(multipliers[i]));
   }
 };
 

@@ -32,6 +32,16 @@ struct Avx2Lanes {
   static Vector Subtract(Vector a, Vector b) { return _mm256_sub_epi16(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
   static Vector Join(Vector even, Vector odd) { return Or(even, _mm256_slli_epi16(odd, 8)); }
+  static Vector Widen(const std::uint8_t* bytes) {
+    return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)));
+  }
+  static Vector LoadWords(const std::int16_t* words) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(words));
+  }
+  // The pack works within each 128-bit half: the quarter swap puts them in order.
+  static void StoreNarrowed(std::uint8_t* bytes, Vector low, Vector high) {
+    Store(bytes, _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8));
+  }
 };
 
 }  // namespace

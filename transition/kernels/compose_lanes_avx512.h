@@ -28,6 +28,17 @@ struct Avx512Lanes {
   static Vector Subtract(Vector a, Vector b) { return _mm512_sub_epi16(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm512_or_si512(a, b); }
   static Vector Join(Vector even, Vector odd) { return Or(even, _mm512_slli_epi16(odd, 8)); }
+  static Vector Widen(const std::uint8_t* bytes) {
+    return _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes)));
+  }
+  static Vector LoadWords(const std::int16_t* words) { return _mm512_loadu_si512(words); }
+  // The pack works within each 128-bit quarter: a permutation of its eight-byte
+  // pieces puts them in order. (The masked form, with every lane kept: the plain
+  // one starts from an undefined vector, which GCC 12 warns of.)
+  static void StoreNarrowed(std::uint8_t* bytes, Vector low, Vector high) {
+    Store(bytes, _mm512_maskz_permutexvar_epi64(0xFF, _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7),
+                                                _mm512_packus_epi16(low, high)));
+  }
 };
 
 }  // namespace

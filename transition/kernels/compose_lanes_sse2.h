@@ -36,6 +36,15 @@ struct Sse2Lanes {
   static Vector Subtract(Vector a, Vector b) { return _mm_sub_epi16(a, b); }
   static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
   static Vector Join(Vector even, Vector odd) { return Or(even, _mm_slli_epi16(odd, 8)); }
+  static Vector Widen(const std::uint8_t* bytes) {
+    return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes)), _mm_setzero_si128());
+  }
+  static Vector LoadWords(const std::int16_t* words) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+  }
+  static void StoreNarrowed(std::uint8_t* bytes, Vector low, Vector high) {
+    Store(bytes, _mm_packus_epi16(low, high));
+  }
 };
 
 }  // namespace

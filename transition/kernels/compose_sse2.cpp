@@ -6,8 +6,12 @@
 namespace molvane {
 namespace vector {
 
-const Kernels kSse2Kernels = {"sse2", LaneKernels<Sse2Lanes>::ScaleAll, LaneKernels<Sse2Lanes>::BlendAll,
-                              LaneKernels<Sse2Lanes>::SmoothScaleAll, LaneKernels<Sse2Lanes>::SmoothBlendAll};
+const Kernels kSse2Kernels = {"sse2",
+                              LaneKernels<Sse2Lanes>::ScaleAll,
+                              LaneKernels<Sse2Lanes>::BlendAll,
+                              LaneKernels<Sse2Lanes>::SmoothScaleAll,
+                              LaneKernels<Sse2Lanes>::SmoothBlendAll,
+                              LaneKernels<Sse2Lanes>::SmoothBlendWeightsAll};
 
 }  // namespace vector
 }  // namespace molvane

@@ -33,10 +33,17 @@ void SmoothBlendPortable(const std::uint8_t* to, const std::uint8_t* from, std::
   for (std::size_t i = 0; i < length; ++i) out[i] = SmoothBlendByte(from[i], to[i], weight);
 }
 
+void SmoothBlendWeightsPortable(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                                std::size_t length, const std::int16_t* multipliers) {
+  for (std::size_t i = 0; i < length; ++i) {
+    out[i] = SmoothBlendByte(from[i], to[i], WeightOfMultiplier(multipliers[i]));
+  }
+}
+
 }  // namespace
 
-const Kernels kPortableKernels = {"portable", ScalePortable, BlendPortable, SmoothScalePortable,
-                                  SmoothBlendPortable};
+const Kernels kPortableKernels = {"portable",          ScalePortable,       BlendPortable,
+                                  SmoothScalePortable, SmoothBlendPortable, SmoothBlendWeightsPortable};
 
 KernelSets BuiltKernels() {
   KernelSets built = {{&kPortableKernels}, 1};

@@ -59,12 +59,29 @@ using SmoothScaleKernel = void (*)(const std::uint8_t* in, std::uint8_t* out, st
 using SmoothBlendKernel = void (*)(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
                                    std::size_t length, std::uint16_t weight);
 
+// A weight of its own for every byte, as the band of a soft edge needs: the byte's
+// rounding multiplier 32 * weight, with 32767 for the whole weight 1024 (the
+// rounding multiply of a difference of at most 255 by 32767 gives the difference
+// itself, so 32767 stands exactly for 32768).
+static constexpr std::int16_t WeightMultiplier(int weight) {
+  return static_cast<std::int16_t>(weight >= kFullWeight ? 32767 : 32 * weight);
+}
+static constexpr int WeightOfMultiplier(std::int16_t multiplier) {
+  return multiplier == 32767 ? kFullWeight : multiplier / 32;
+}
+
+// out[i] = SmoothBlendByte(from[i], to[i], w) for the weight w of multipliers[i],
+// 0..1024.
+using SmoothBlendWeightsKernel = void (*)(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
+                                          std::size_t length, const std::int16_t* multipliers);
+
 struct Kernels {
   const char* name;
   ScaleKernel scale;
   BlendKernel blend;
   SmoothScaleKernel smoothScale;
   SmoothBlendKernel smoothBlend;
+  SmoothBlendWeightsKernel smoothBlendWeights;
 };
 
 extern const Kernels kPortableKernels;  // plain C++: the kernels of processors other than x86
@@ -127,6 +144,13 @@ void SmoothScaleBytes(const Kernels& kernels, const std::uint8_t* in, int weight
 // out[i] = SmoothBlendByte(from[i], to[i], weight) for weight 0..1024.
 void SmoothBlendBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8_t* from, int weight,
                       std::uint8_t* out, std::size_t length);
+
+// out[i] = SmoothBlendByte(from[i], to[i], w) for the weight w of multipliers[i]
+// (WeightMultiplier's); out does not overlap the inputs.
+inline void SmoothBlendWeightedBytes(const Kernels& kernels, const std::uint8_t* to, const std::uint8_t* from,
+                                     const std::int16_t* multipliers, std::uint8_t* out, std::size_t length) {
+  kernels.smoothBlendWeights(to, from, out, length, multipliers);
+}
 
 }  // namespace vector
 }  // namespace molvane
