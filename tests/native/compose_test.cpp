@@ -383,67 +383,87 @@ TEST_P(Composition, MovingKindsShowWholePixelsOfEachImageOnTheirSides) {
   }
 }
 
-// The kinds with an edge about the centre, hard: every pixel is all A or all B, B's
-// pixels only grow from none at t = 0 to all at t = 1, and away from the edge (by
-// more than a pixel) they lie where the shape does, by the continuous geometry:
-// inside the growing circle, outside the shrinking one, or less than t of a turn
-// clockwise from twelve.
-TEST_P(Composition, ShapesAboutTheCentreGrowTheSecondImageByWholePixels) {
+// The kinds with an edge about the centre, hard and soft: B's weight in every pixel
+// only grows, from none at t = 0 to all at t = 1; hard edges give every pixel all A or
+// all B; and away from the band's ends (by more than a pixel) the pixels are all A or
+// all B where the continuous geometry puts them: the edge travels a distance L (the
+// radius to the corners, or a turn) with a band of softness / 1000 of L, at
+// p = t (L + band).
+TEST_P(Composition, ShapesAboutTheCentreGrowTheSecondImageMonotonically) {
+  struct Place {
+    double distance, travel, perPixel;  // along the travel; a pixel's worth of it there
+  };
   struct ShapeCase {
     std::int32_t kind;
-    bool (*second)(double dx, double dy, double radius, double t, double margin);
+    Place (*place)(double dx, double dy, double radius);  // in pixels, y down
   };
-  // dx, dy and the radius to the corners in pixels, y down; a margin in pixels.
   const ShapeCase cases[] = {
-      {IrisOpen, [](double dx, double dy, double radius, double t,
-                    double margin) { return std::hypot(dx, dy) < t * radius - margin; }},
-      {IrisClose, [](double dx, double dy, double radius, double t,
-                     double margin) { return std::hypot(dx, dy) > (1 - t) * radius + margin; }},
+      {IrisOpen,
+       [](double dx, double dy, double radius) {
+         return Place{std::hypot(dx, dy), radius, 1.0};
+       }},
+      {IrisClose,
+       [](double dx, double dy, double radius) {
+         return Place{radius - std::hypot(dx, dy), radius, 1.0};
+       }},
       {ClockWipe,
-       [](double dx, double dy, double, double t, double margin) {
-         const double pi = std::acos(-1.0);
+       [](double dx, double dy, double) {
+         const double turn = 2 * std::acos(-1.0);
          double angle = std::atan2(dx, -dy);  // clockwise from twelve
-         if (angle < 0) angle += 2 * pi;
-         return (t * 2 * pi - angle) * std::hypot(dx, dy) > margin && angle > margin / std::hypot(dx, dy);
+         if (angle < 0) angle += turn;
+         // The centre has no angle: nothing is well placed there.
+         return Place{angle, turn, dx == 0 && dy == 0 ? turn : 1.0 / std::hypot(dx, dy)};
        }},
   };
+  constexpr std::uint8_t kFirst = 0x11, kSecond = 0xEE;
   for (const FrameFormat& format : {MakeFrameFormat(37, 23, 24), MakeFrameFormat(16, 9, 32)}) {
-    const Frame from(format.frameBytes, 0x11), to(format.frameBytes, 0xEE);
+    const Frame from(format.frameBytes, kFirst), to(format.frameBytes, kSecond);
     const double radius = std::hypot(format.width, format.height) / 2;
     for (const ShapeCase& c : cases) {
-      for (const auto& [precision, denominator] : {std::pair{BlendPrecision::WholePercent, 100},
-                                                   std::pair{BlendPrecision::Smooth, kSmoothWeightSteps}}) {
-        std::vector<bool> before(static_cast<std::size_t>(format.width) * format.height, false);
-        for (int n = 0; n <= denominator; ++n) {
-          Frame out(format.frameBytes, 0xA5);
-          const double t = static_cast<double>(n) / denominator;
-          GetParam().routineFor(c.kind, precision)(table_, {from.data(), to.data()}, ComposeStep(t), format,
-                                                   out.data(), 0, format.height);
-          const std::string where = std::string(TransitionKindName(c.kind)) + " at " + std::to_string(n) +
-                                    "/" + std::to_string(denominator) + " of " +
-                                    std::to_string(format.width) + " x " + std::to_string(format.height);
-          for (int y = 0; y < format.height; ++y) {
-            for (int x = 0; x < format.width; ++x) {
-              const std::uint8_t* pixel =
-                  &out[static_cast<std::size_t>(format.height - 1 - y) * format.stride +
-                       static_cast<std::size_t>(x) * format.BytesPerPixel()];
-              const bool second = pixel[0] == 0xEE;
-              ASSERT_TRUE(std::all_of(pixel, pixel + format.BytesPerPixel(),
-                                      [&](std::uint8_t b) { return b == (second ? 0xEE : 0x11); }))
-                  << where << ": pixel (" << x << ", " << y << ") is neither image";
-              const std::size_t place = static_cast<std::size_t>(y) * format.width + x;
-              ASSERT_TRUE(second || !before[place])
-                  << where << ": pixel (" << x << ", " << y << ") went back";
-              before[place] = second;
-              if (n == 0 || n == denominator) {
-                ASSERT_EQ(second, n == denominator) << where;
-              }
-              const double dx = x + 0.5 - format.width / 2.0, dy = y + 0.5 - format.height / 2.0;
-              if (c.second(dx, dy, radius, t, 1.0)) {
-                ASSERT_TRUE(second) << where << ": pixel (" << x << ", " << y << ") well inside";
-              }
-              if (!c.second(dx, dy, radius, t, -1.0)) {
-                ASSERT_FALSE(second) << where << ": pixel (" << x << ", " << y << ") well outside";
+      for (std::int32_t softness : {0, 300, kMaximumEdgeSoftness}) {
+        for (const auto& [precision, denominator] : {std::pair{BlendPrecision::WholePercent, 100},
+                                                     std::pair{BlendPrecision::Smooth, kSmoothWeightSteps}}) {
+          std::vector<std::uint8_t> before(static_cast<std::size_t>(format.width) * format.height, kFirst);
+          for (int n = 0; n <= denominator; ++n) {
+            Frame out(format.frameBytes, 0xA5);
+            // Away from the truncation edge of the percent (0.57 * 100 is 56.99...).
+            const double t = static_cast<double>(n) / denominator;
+            const double progress = n == denominator ? 1.0 : (n + 0.25) / denominator;
+            GetParam().routineFor(c.kind, precision)(table_, {from.data(), to.data()},
+                                                     ComposeStep(progress, softness), format, out.data(), 0,
+                                                     format.height);
+            const std::string where = std::string(TransitionKindName(c.kind)) + " softness " +
+                                      std::to_string(softness) + " at " + std::to_string(n) + "/" +
+                                      std::to_string(denominator) + " of " + std::to_string(format.width) +
+                                      " x " + std::to_string(format.height);
+            for (int y = 0; y < format.height; ++y) {
+              for (int x = 0; x < format.width; ++x) {
+                const std::uint8_t* pixel =
+                    &out[static_cast<std::size_t>(format.height - 1 - y) * format.stride +
+                         static_cast<std::size_t>(x) * format.BytesPerPixel()];
+                const std::string at =
+                    where + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                ASSERT_TRUE(std::all_of(pixel, pixel + format.BytesPerPixel(),
+                                        [&](std::uint8_t b) { return b == pixel[0]; }))
+                    << at << " is not one blend";
+                ASSERT_TRUE(softness > 0 || pixel[0] == kFirst || pixel[0] == kSecond)
+                    << at << " is neither image";
+                std::uint8_t& previous = before[static_cast<std::size_t>(y) * format.width + x];
+                ASSERT_GE(pixel[0], previous) << at << " went back";
+                previous = pixel[0];
+                if (n == 0 || n == denominator) {
+                  ASSERT_EQ(pixel[0], n == denominator ? kSecond : kFirst) << at;
+                }
+                const Place place =
+                    c.place(x + 0.5 - format.width / 2.0, y + 0.5 - format.height / 2.0, radius);
+                const double band = place.travel * softness / kMaximumEdgeSoftness;
+                const double front = t * (place.travel + band);
+                if (place.distance < front - band - place.perPixel) {
+                  ASSERT_EQ(pixel[0], kSecond) << at << " well behind the edge";
+                }
+                if (place.distance > front + place.perPixel) {
+                  ASSERT_EQ(pixel[0], kFirst) << at << " well ahead of the edge";
+                }
               }
             }
           }

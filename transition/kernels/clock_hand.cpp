@@ -43,4 +43,27 @@ HandVector ClockHand(std::int64_t units) {
   }
 }
 
+std::int64_t ClockAngle(std::int64_t x, std::int64_t y) {
+  // (c, s) = (-y, x) is the vector turned so that twelve o'clock lies on the c axis
+  // and clockwise counts up; scaled for precision.
+  constexpr int kScaleBits = 15;
+  std::int64_t c = -y * (std::int64_t{1} << kScaleBits), s = x * (std::int64_t{1} << kScaleBits);
+  std::int64_t angle = 0;
+  if (c < 0) {  // the lower half: turn by half a turn first
+    c = -c;
+    s = -s;
+    angle = kUnitsPerTurn / 2;
+  }
+  if (s == 0) return c == 0 ? 0 : angle;
+  if (c == 0) return s > 0 ? kQuarter : 3 * kQuarter;  // c is -0 here: y = 0
+  for (int i = 0; i < static_cast<int>(sizeof kRotationUnits / sizeof kRotationUnits[0]); ++i) {
+    const std::int64_t turnedC = s > 0 ? c + (s >> i) : c - (s >> i);
+    const std::int64_t turnedS = s > 0 ? s - (c >> i) : s + (c >> i);
+    angle += s > 0 ? kRotationUnits[i] : -kRotationUnits[i];
+    c = turnedC;
+    s = turnedS;
+  }
+  return angle < 0 ? angle + kUnitsPerTurn : angle % kUnitsPerTurn;
+}
+
 }  // namespace molvane

@@ -20,4 +20,9 @@ struct HandVector {
 // (L, 0). Computed by rotations through angles whose tangents are powers of two.
 HandVector ClockHand(std::int64_t units);
 
+// The angle of a vector clockwise from twelve o'clock, 0 .. kUnitsPerTurn - 1, for
+// |x|, |y| < 2^15: by the same rotations, turning the vector onto the axis. The axes
+// exactly (straight up 0, right a quarter); (0, 0) gives 0.
+std::int64_t ClockAngle(std::int64_t x, std::int64_t y);
+
 }  // namespace molvane

@@ -64,16 +64,24 @@ inline void BlendRun(const vector::Kernels& kernels, const RowSources& sources, 
                            end - begin);
 }
 
-// Bytes of pixels [first, end) each at its own weight.
+// Bytes of pixels [first, end) each at its own weight, in chunks whose every byte
+// has its weight's multiplier.
 template <typename Shape>
-void BlendPixels(const Shape& shape, const RowSources& sources, std::int32_t y, std::size_t pixelBytes,
-                 std::uint8_t* row, std::int32_t first, std::int32_t end) {
-  for (std::int32_t x = first; x < end; ++x) {
-    const int weight = shape.Weight(x, y);
-    const std::size_t at = static_cast<std::size_t>(x) * pixelBytes;
-    for (std::size_t byte = at; byte < at + pixelBytes; ++byte) {
-      row[byte] = vector::SmoothBlendByte(sources.from[byte], sources.to[byte], weight);
+void BlendPixels(const vector::Kernels& kernels, const Shape& shape, const RowSources& sources,
+                 std::int32_t y, std::size_t pixelBytes, std::uint8_t* row, std::int32_t first,
+                 std::int32_t end) {
+  constexpr std::int32_t kChunkPixels = 256;
+  std::int16_t multipliers[kChunkPixels * 4];
+  for (std::int32_t chunk = first; chunk < end; chunk += kChunkPixels) {
+    const std::int32_t chunkEnd = std::min(end, chunk + kChunkPixels);
+    std::int16_t* multiplier = multipliers;
+    for (std::int32_t x = chunk; x < chunkEnd; ++x) {
+      const std::int16_t pixel = vector::WeightMultiplier(shape.Weight(x, y));
+      for (std::size_t byte = 0; byte < pixelBytes; ++byte) *multiplier++ = pixel;
     }
+    const std::size_t at = static_cast<std::size_t>(chunk) * pixelBytes;
+    vector::SmoothBlendWeightedBytes(kernels, sources.to + at, sources.from + at, multipliers, row + at,
+                                     static_cast<std::size_t>(multiplier - multipliers));
   }
 }
 
@@ -101,12 +109,14 @@ void PaintShapeReference(const Shape& shape, const FrameImages& images, const Fr
   for (std::int32_t row = firstRow; row < endRow; ++row) {
     const std::int32_t y = format.height - 1 - row;
     const std::size_t start = static_cast<std::size_t>(row) * stride;
-    for (std::size_t byte = 0; byte < stride; ++byte) {
-      const std::int32_t x =
-          std::min(static_cast<std::int32_t>(byte / pixelBytes), format.width - 1);  // padding: the last
+    for (std::int32_t x = 0; x < format.width; ++x) {
       const int weight = shape.Weight(x, y);
-      out[start + byte] =
-          vector::SmoothBlendByte(ByteOf(images.from, start + byte), ByteOf(images.to, start + byte), weight);
+      // The last pixel's weight runs on over the padding.
+      const std::size_t first = start + static_cast<std::size_t>(x) * pixelBytes;
+      const std::size_t end = x == format.width - 1 ? start + stride : first + pixelBytes;
+      for (std::size_t byte = first; byte < end; ++byte) {
+        out[byte] = vector::SmoothBlendByte(ByteOf(images.from, byte), ByteOf(images.to, byte), weight);
+      }
     }
   }
 }
@@ -146,7 +156,7 @@ void PaintShapeSpans(const Shape& shape, const FrameImages& images, const FrameF
       }
       BlendRun(kernels, sources, firstWeight, target, firstByte,
                static_cast<std::size_t>(lastOfFirst + 1) * pixelBytes);
-      BlendPixels(shape, sources, y, pixelBytes, target, lastOfFirst + 1, high);
+      BlendPixels(kernels, shape, sources, y, pixelBytes, target, lastOfFirst + 1, high);
       BlendRun(kernels, sources, endWeight, target, static_cast<std::size_t>(high) * pixelBytes, endByte);
     }
     BlendRun(kernels, sources, lastWeight, target, static_cast<std::size_t>(format.width) * pixelBytes,
