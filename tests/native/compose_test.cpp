@@ -11,9 +11,11 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <vector>
 
+#include "clock_hand.h"
 #include "kind_routines.h"
 #include "reference_time.h"
 
@@ -469,6 +471,55 @@ TEST_P(Composition, ShapesAboutTheCentreGrowTheSecondImageMonotonically) {
           }
         }
       }
+    }
+  }
+}
+
+// The clock's integer angles: exact on the axes and diagonals, within a millionth of
+// a turn of the arctangent elsewhere, and never falling along a row (x up, y < 0), as the
+// clock's fast path needs.
+TEST(ClockAngle, IsExactOnTheAxesAndFollowsTheArctangent) {
+  const std::int64_t quarter = kUnitsPerTurn / 4;
+  struct Case {
+    std::int64_t x, y, expected;
+  };
+  const Case exact[] = {{0, 0, 0},
+                        {0, -5, 0},
+                        {7, -7, quarter / 2},
+                        {3, 0, quarter},
+                        {9, 9, 3 * quarter / 2},
+                        {0, 1, 2 * quarter},
+                        {-4, 4, 5 * quarter / 2},
+                        {-2, 0, 3 * quarter},
+                        {-6, -6, 7 * quarter / 2}};
+  for (const Case& c : exact) EXPECT_EQ(ClockAngle(c.x, c.y), c.expected) << c.x << ", " << c.y;
+  for (const HandVector& hand :
+       {ClockHand(0), ClockHand(quarter), ClockHand(2 * quarter), ClockHand(3 * quarter)})
+    EXPECT_TRUE(hand.x == 0 || hand.y == 0) << hand.x << ", " << hand.y;
+
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::int64_t> coordinate(-32767, 32767);
+  for (int i = 0; i < 100000; ++i) {
+    const std::int64_t x = coordinate(random), y = coordinate(random);
+    double turns = std::atan2(static_cast<double>(x), static_cast<double>(-y)) / (2 * std::acos(-1.0));
+    if (turns < 0) turns += 1;
+    const double angle = static_cast<double>(ClockAngle(x, y)) / static_cast<double>(kUnitsPerTurn);
+    const double off = std::min(std::abs(angle - turns), 1 - std::abs(angle - turns));
+    ASSERT_LT(off, 1e-6) << x << ", " << y;
+    // The hand at that angle points the same way.
+    const HandVector hand = ClockHand(ClockAngle(x, y));
+    const double handTurns =
+        std::atan2(static_cast<double>(hand.x), static_cast<double>(-hand.y)) / (2 * std::acos(-1.0));
+    ASSERT_LT(std::min(std::abs(handTurns + (handTurns < 0) - angle),
+                       1 - std::abs(handTurns + (handTurns < 0) - angle)),
+              1e-6)
+        << x << ", " << y;
+  }
+  for (std::int64_t y : {-1, -100, -32767}) {
+    for (std::int64_t x = -32766; x <= 32767; ++x) {
+      ASSERT_LE(ClockAngle(x - 1, y) - (x - 1 < 0 ? kUnitsPerTurn : 0),
+                ClockAngle(x, y) - (x < 0 ? kUnitsPerTurn : 0))
+          << x << ", " << y;
     }
   }
 }

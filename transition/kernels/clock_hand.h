@@ -21,8 +21,10 @@ struct HandVector {
 HandVector ClockHand(std::int64_t units);
 
 // The angle of a vector clockwise from twelve o'clock, 0 .. kUnitsPerTurn - 1, for
-// |x|, |y| < 2^15: by the same rotations, turning the vector onto the axis. The axes
-// exactly (straight up 0, right a quarter); (0, 0) gives 0.
+// |x|, |y| < 2^15: the octant's ratio of the smaller coordinate to the larger,
+// floor(small * 2^20 / large), read from a table of 4097 arctangents (made by the same
+// rotations, turning (1, i / 4096) onto the axis) between whose entries it
+// interpolates in integers. The axes and diagonals exactly; (0, 0) gives 0.
 std::int64_t ClockAngle(std::int64_t x, std::int64_t y);
 
 }  // namespace molvane

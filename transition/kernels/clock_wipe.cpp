@@ -13,8 +13,8 @@
 // from n > 0.
 //
 // With soft edges, the band rule of soft_edge.h over the angle: each pixel's angle
-// clockwise from twelve, ClockAngle(dx, dy) in units of 2^-32 turn (integer
-// rotations), travels a full turn with a band of softness / 1000 of it (truncated).
+// clockwise from twelve, ClockAngle(dx, dy) in units of 2^-32 turn (a table of
+// arctangents in integers), travels a full turn with a band of softness / 1000 of it (truncated).
 //
 // A row's padding follows its last pixel. The fast path copies the row's spans
 // between its crossings with the hand (or the band) and with the vertical.
