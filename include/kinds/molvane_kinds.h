@@ -67,11 +67,14 @@
   /* s = round(H p): rows y < s from the top show B's row y, the others A's rows y - s. */                \
   X(RevealDown, 275, "reveal-down", "the first picture moves out down, uncovering the second")            \
   /* In half pixels (dx, dy) = (2x + 1 - W, 2y + 1 - H): B where dx^2 + dy^2 < p^2 (W^2 + H^2). */        \
+  /* Soft: a band softness/1000 of the corners' radius wide travels out from the centre. */               \
   X(IrisOpen, 276, "iris-open", "the second picture in a circle opening from the centre to the corners")  \
   /* As IrisOpen, A where dx^2 + dy^2 < (1 - p)^2 (W^2 + H^2), B elsewhere. */                            \
+  /* Soft: a band softness/1000 of the corners' radius wide travels in from the corners. */               \
   X(IrisClose, 277, "iris-close", "the first picture in a circle closing from the corners to the centre") \
   /* B where (dx, dy), y down, lies less than p of a turn clockwise from twelve o'clock: decided */       \
   /* exactly by halves and cross products against an integer hand; the centre from p > 0. */              \
+  /* Soft: a band softness/1000 of a turn wide travels round from twelve o'clock. */                      \
   X(ClockWipe, 284, "clock-wipe", "the second picture swept in clockwise from twelve o'clock")
 
 /* The number of rows of MOLVANE_TRANSITION_KINDS, a constant expression. */
