@@ -62,7 +62,10 @@ class Deadline {
   DWORD started_, lengthMs_;
 };
 
-// Every byte a frame of uniform images can hold under any kind and percent.
+// The kinds that compose uniform images into a uniform frame, so that a torn one shows.
+constexpr std::int32_t kUniformKinds[] = {FadeThroughBlack, CrossDissolve, Cut, Black};
+
+// Every byte a frame of uniform images can hold under any of those kinds and percents.
 std::vector<bool> PossibleBytes() {
   std::vector<bool> possible(256, false);
   possible[0] = true;
@@ -212,7 +215,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       changer[0]->Step("SetImages");
       control->SetImages(from.data(), to.data());
       changer[0]->Step("SetTransitionType");
-      control->SetTransitionType(kTransitionKinds[random() % kTransitionKindCount].value);
+      control->SetTransitionType(kUniformKinds[random() % 4]);
     }
     changer[0]->Finish();
   });
