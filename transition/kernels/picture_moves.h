@@ -56,28 +56,16 @@ template <MoveAxis axis, MoveDirection direction, bool firstMoves, bool secondMo
 struct MoveRoutines {
   static constexpr Move kMove = {axis, direction, firstMoves, secondMoves};
 
-  static void WholePercent(const BlendTable&, const FrameImages& images, const ComposeStep& step,
-                           const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
-                           std::int32_t endRow) {
-    CopyMove(kMove, images, WholePercentFraction(step), format, out, firstRow, endRow);
-  }
-  static void Smooth(const BlendTable&, const FrameImages& images, const ComposeStep& step,
-                     const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
-                     std::int32_t endRow) {
-    CopyMove(kMove, images, SmoothFraction(step), format, out, firstRow, endRow);
-  }
-  static void ReferenceWholePercent(const BlendTable&, const FrameImages& images, const ComposeStep& step,
-                                    const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
-                                    std::int32_t endRow) {
-    ReferenceMove(kMove, images, WholePercentFraction(step), format, out, firstRow, endRow);
-  }
-  static void ReferenceSmooth(const BlendTable&, const FrameImages& images, const ComposeStep& step,
-                              const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
-                              std::int32_t endRow) {
-    ReferenceMove(kMove, images, SmoothFraction(step), format, out, firstRow, endRow);
+  template <StepFraction (*fractionOf)(const ComposeStep&), bool reference>
+  static void Compose(const BlendTable&, const FrameImages& images, const ComposeStep& step,
+                      const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
+                      std::int32_t endRow) {
+    (reference ? ReferenceMove : CopyMove)(kMove, images, fractionOf(step), format, out, firstRow, endRow);
   }
 
-  static constexpr KindRoutines kRoutines = {WholePercent, Smooth, ReferenceWholePercent, ReferenceSmooth};
+  static constexpr KindRoutines kRoutines = {
+      Compose<WholePercentFraction, false>, Compose<SmoothFraction, false>,
+      Compose<WholePercentFraction, true>, Compose<SmoothFraction, true>};
 };
 
 }  // namespace molvane
