@@ -195,6 +195,15 @@ RangeWork Compose(ComposeRoutine routine, double progress, std::int32_t edgeSoft
   };
 }
 
+// The softness the kinds with an edge are also timed at, in thousandths.
+constexpr std::int32_t kBenchSoftness = 250;
+// The kinds whose edge softness changes their frames, timed soft too.
+constexpr std::int32_t kSoftEdgeKinds[] = {IrisOpen, IrisClose, ClockWipe};
+
+bool HasSoftEdge(std::int32_t kind) {
+  return std::find(std::begin(kSoftEdgeKinds), std::end(kSoftEdgeKinds), kind) != std::end(kSoftEdgeKinds);
+}
+
 // The progress each kind is timed at: a dissolve and a fade away from their ends.
 double ProgressOfKind(std::int32_t kind) {
   return kind == FadeThroughBlack || kind == FadeThroughWhite ? kFadeProgress : kDissolveProgress;
@@ -346,6 +355,17 @@ constexpr EdgeGoal kEdgeGoals[] = {
     {BarnDoorCloseVertical, 1.0, 1.25},
 };
 
+// The goal of each kind from 256 on over the a | b loop: those that only move
+// pictures copy rows or spans; those with a shape or a soft edge weigh pixels too.
+constexpr double kMovingKindGoal = 1.0;
+constexpr double kShapedKindGoal = 1.25;
+constexpr double kSoftEdgeGoal = 1.25;
+
+double GoalOfKind(std::int32_t kind) {
+  return kind >= SlideLeft && kind <= RevealDown ? kMovingKindGoal : kShapedKindGoal;
+}
+constexpr std::int32_t kFirstGeometricKind = 256;
+
 // Which set the production routines use, and why; which sets are built and not run.
 void PrintKernelChoice() {
   const vector::KernelChoice& choice = vector::SelectedKernelChoice();
@@ -438,6 +458,10 @@ void BenchSize(const FrameSize& size, int rounds) {
         bench.Add(std::string("ComposeSmooth") + kind.name, *runner,
                   Compose(smooth, ProgressOfKind(kind.value)));
       }
+      if (HasSoftEdge(kind.value)) {
+        bench.Add(std::string("ComposeSoft") + kind.name, *runner,
+                  Compose(percent, ProgressOfKind(kind.value), kBenchSoftness));
+      }
     }
     for (const EdgeGoal& edge : kEdgeGoals) {
       bench.Add(std::string("ComposeSoft") + TransitionKindName(edge.kind), *runner,
@@ -520,6 +544,20 @@ void BenchSize(const FrameSize& size, int rounds) {
     bench.Ratio("ComposeCrossDissolve", "ComposeCrossDissolve" + suffix);
     bench.Ratio("ComposeSmoothCrossDissolve", "ComposeSmoothCrossDissolve" + suffix);
     bench.Ratio("memcpy", "memcpy" + suffix);
+  }
+  // One line per kind from 256 on (and its soft edge), against its goal; at the
+  // small size each also against the dissolve, which none may be slower than.
+  for (Runner* runner : runners) {
+    const std::string suffix = runner->Suffix();
+    for (const TransitionKindInfo& kind : kTransitionKinds) {
+      if (kind.value < kFirstGeometricKind) continue;
+      const std::string name = std::string("Compose") + kind.name + suffix;
+      bench.Ratio(name, orLoop + suffix, "<=", GoalOfKind(kind.value));
+      if (HasSoftEdge(kind.value)) {
+        bench.Ratio(std::string("ComposeSoft") + kind.name + suffix, orLoop + suffix, "<=", kSoftEdgeGoal);
+      }
+      if (small) bench.Ratio(name, "ComposeCrossDissolve" + suffix, "<=", 1.0);
+    }
   }
   if (small) {
     bench.Ratio("CrossDissolve/table", "ComposeCrossDissolve", ">=", 15);

@@ -11,10 +11,12 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <random>
 #include <set>
 #include <utility>
 #include <vector>
 
+#include "clock_hand.h"
 #include "kind_kernels.h"
 #include "kind_routines.h"
 #include "reference_time.h"
@@ -514,6 +516,233 @@ INSTANTIATE_TEST_SUITE_P(BothPaths, Composition,
                          [](const testing::TestParamInfo<Path>& info) {
                            return std::string(info.param.name);
                          });
+
+// The moving kinds as a person sees them, on images whose every pixel names its
+// image and its place (x, y from the top) and whose row padding names the row: B
+// covers the side it enters from, round(L * t) columns or rows of it, and each image
+// shows whole columns or rows of itself, moved or in place as the kind says.
+TEST_P(Composition, MovingKindsShowWholePixelsOfEachImageOnTheirSides) {
+  enum class Side { Left, Right, Top, Bottom };
+  struct MoveCase {
+    std::int32_t kind;
+    Side side;  // where B enters
+    bool firstMoves, secondMoves;
+  };
+  const MoveCase cases[] = {
+      {SlideLeft, Side::Right, false, true},  {SlideRight, Side::Left, false, true},
+      {SlideUp, Side::Bottom, false, true},   {SlideDown, Side::Top, false, true},
+      {PushLeft, Side::Right, true, true},    {PushRight, Side::Left, true, true},
+      {PushUp, Side::Bottom, true, true},     {PushDown, Side::Top, true, true},
+      {RevealLeft, Side::Right, true, false}, {RevealRight, Side::Left, true, false},
+      {RevealUp, Side::Bottom, true, false},  {RevealDown, Side::Top, true, false},
+  };
+  // 13 x 7 RGB24: rows of 39 bytes and one of padding.
+  const FrameFormat format = MakeFrameFormat(13, 7, 24);
+  const int width = format.width, height = format.height;
+  constexpr std::uint8_t kFirst = 0x40, kSecond = 0x80;
+  const auto imageOf = [&](std::uint8_t tag) {
+    Frame image(format.frameBytes);
+    for (int y = 0; y < height; ++y) {
+      std::uint8_t* row = &image[static_cast<std::size_t>(height - 1 - y) * format.stride];
+      for (int x = 0; x < width; ++x) {
+        row[3 * x] = static_cast<std::uint8_t>(x);
+        row[3 * x + 1] = static_cast<std::uint8_t>(y);
+        row[3 * x + 2] = tag;
+      }
+      row[3 * width] = static_cast<std::uint8_t>(tag + y);
+    }
+    return image;
+  };
+  const Frame from = imageOf(kFirst), to = imageOf(kSecond);
+  struct Precision {
+    BlendPrecision precision;
+    int denominator;
+  };
+  for (const Precision& precision : {Precision{BlendPrecision::WholePercent, 100},
+                                     Precision{BlendPrecision::Smooth, kSmoothWeightSteps}}) {
+    for (const MoveCase& c : cases) {
+      const bool columns = c.side == Side::Left || c.side == Side::Right;
+      const int length = columns ? width : height;
+      for (int n = 0; n <= precision.denominator; ++n) {
+        Frame out(format.frameBytes, 0xA5);
+        const double progress = (n + 0.25) / precision.denominator;
+        GetParam().routineFor(c.kind, precision.precision)(
+            table_, {from.data(), to.data()}, ComposeStep(progress, 500), format, out.data(), 0, height);
+        const int s = (2 * length * n + precision.denominator) / (2 * precision.denominator);
+        for (int y = 0; y < height; ++y) {
+          const std::uint8_t* row = &out[static_cast<std::size_t>(height - 1 - y) * format.stride];
+          for (int x = 0; x < width; ++x) {
+            const bool second = c.side == Side::Right    ? x >= width - s
+                                : c.side == Side::Left   ? x < s
+                                : c.side == Side::Bottom ? y >= height - s
+                                                         : y < s;
+            int sourceX = x, sourceY = y;
+            if (second && c.secondMoves) {  // its edge enters first
+              if (c.side == Side::Right) sourceX = x - (width - s);
+              if (c.side == Side::Left) sourceX = x + (width - s);
+              if (c.side == Side::Bottom) sourceY = y - (height - s);
+              if (c.side == Side::Top) sourceY = y + (height - s);
+            }
+            if (!second && c.firstMoves) {  // away from B's side
+              if (c.side == Side::Right) sourceX = x + s;
+              if (c.side == Side::Left) sourceX = x - s;
+              if (c.side == Side::Bottom) sourceY = y + s;
+              if (c.side == Side::Top) sourceY = y - s;
+            }
+            const std::uint8_t tag = second ? kSecond : kFirst;
+            ASSERT_TRUE(row[3 * x] == sourceX && row[3 * x + 1] == sourceY && row[3 * x + 2] == tag)
+                << TransitionKindName(c.kind) << " at " << n << "/" << precision.denominator << ": pixel ("
+                << x << ", " << y << ") is (" << int{row[3 * x]} << ", " << int{row[3 * x + 1]} << ") of "
+                << int{row[3 * x + 2]} << ", expected (" << sourceX << ", " << sourceY << ") of " << int{tag};
+            if (x == width - 1) {
+              EXPECT_EQ(row[3 * width], tag + sourceY)
+                  << TransitionKindName(c.kind) << " padding of row " << y;
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The kinds with an edge about the centre, hard and soft: B's weight in every pixel
+// only grows, from none at t = 0 to all at t = 1; hard edges give every pixel all A or
+// all B; and away from the band's ends (by more than a pixel) the pixels are all A or
+// all B where the continuous geometry puts them: the edge travels a distance L (the
+// radius to the corners, or a turn) with a band of softness / 1000 of L, at
+// p = t (L + band).
+TEST_P(Composition, ShapesAboutTheCentreGrowTheSecondImageMonotonically) {
+  struct Place {
+    double distance, travel, perPixel;  // along the travel; a pixel's worth of it there
+  };
+  struct ShapeCase {
+    std::int32_t kind;
+    Place (*place)(double dx, double dy, double radius);  // in pixels, y down
+  };
+  const ShapeCase cases[] = {
+      {IrisOpen,
+       [](double dx, double dy, double radius) {
+         return Place{std::hypot(dx, dy), radius, 1.0};
+       }},
+      {IrisClose,
+       [](double dx, double dy, double radius) {
+         return Place{radius - std::hypot(dx, dy), radius, 1.0};
+       }},
+      {ClockWipe,
+       [](double dx, double dy, double) {
+         const double turn = 2 * std::acos(-1.0);
+         double angle = std::atan2(dx, -dy);  // clockwise from twelve
+         if (angle < 0) angle += turn;
+         // The centre has no angle: nothing is well placed there.
+         return Place{angle, turn, dx == 0 && dy == 0 ? turn : 1.0 / std::hypot(dx, dy)};
+       }},
+  };
+  constexpr std::uint8_t kFirst = 0x11, kSecond = 0xEE;
+  for (const FrameFormat& format : {MakeFrameFormat(37, 23, 24), MakeFrameFormat(16, 9, 32)}) {
+    const Frame from(format.frameBytes, kFirst), to(format.frameBytes, kSecond);
+    const double radius = std::hypot(format.width, format.height) / 2;
+    for (const ShapeCase& c : cases) {
+      for (std::int32_t softness : {0, 300, kMaximumEdgeSoftness}) {
+        for (const auto& [precision, denominator] : {std::pair{BlendPrecision::WholePercent, 100},
+                                                     std::pair{BlendPrecision::Smooth, kSmoothWeightSteps}}) {
+          std::vector<std::uint8_t> before(static_cast<std::size_t>(format.width) * format.height, kFirst);
+          for (int n = 0; n <= denominator; ++n) {
+            Frame out(format.frameBytes, 0xA5);
+            // Away from the truncation edge of the percent (0.57 * 100 is 56.99...).
+            const double t = static_cast<double>(n) / denominator;
+            const double progress = n == denominator ? 1.0 : (n + 0.25) / denominator;
+            GetParam().routineFor(c.kind, precision)(table_, {from.data(), to.data()},
+                                                     ComposeStep(progress, softness), format, out.data(), 0,
+                                                     format.height);
+            const std::string where = std::string(TransitionKindName(c.kind)) + " softness " +
+                                      std::to_string(softness) + " at " + std::to_string(n) + "/" +
+                                      std::to_string(denominator) + " of " + std::to_string(format.width) +
+                                      " x " + std::to_string(format.height);
+            for (int y = 0; y < format.height; ++y) {
+              for (int x = 0; x < format.width; ++x) {
+                const std::uint8_t* pixel =
+                    &out[static_cast<std::size_t>(format.height - 1 - y) * format.stride +
+                         static_cast<std::size_t>(x) * format.BytesPerPixel()];
+                const std::string at =
+                    where + ": pixel (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+                ASSERT_TRUE(std::all_of(pixel, pixel + format.BytesPerPixel(),
+                                        [&](std::uint8_t b) { return b == pixel[0]; }))
+                    << at << " is not one blend";
+                ASSERT_TRUE(softness > 0 || pixel[0] == kFirst || pixel[0] == kSecond)
+                    << at << " is neither image";
+                std::uint8_t& previous = before[static_cast<std::size_t>(y) * format.width + x];
+                ASSERT_GE(pixel[0], previous) << at << " went back";
+                previous = pixel[0];
+                if (n == 0 || n == denominator) {
+                  ASSERT_EQ(pixel[0], n == denominator ? kSecond : kFirst) << at;
+                }
+                const Place place =
+                    c.place(x + 0.5 - format.width / 2.0, y + 0.5 - format.height / 2.0, radius);
+                const double band = place.travel * softness / kMaximumEdgeSoftness;
+                const double front = t * (place.travel + band);
+                if (place.distance < front - band - place.perPixel) {
+                  ASSERT_EQ(pixel[0], kSecond) << at << " well behind the edge";
+                }
+                if (place.distance > front + place.perPixel) {
+                  ASSERT_EQ(pixel[0], kFirst) << at << " well ahead of the edge";
+                }
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+// The clock's integer angles: exact on the axes and diagonals, within a millionth of
+// a turn of the arctangent elsewhere, and never falling along a row (x up, y < 0), as the
+// clock's fast path needs.
+TEST(ClockAngle, IsExactOnTheAxesAndFollowsTheArctangent) {
+  const std::int64_t quarter = kUnitsPerTurn / 4;
+  struct Case {
+    std::int64_t x, y, expected;
+  };
+  const Case exact[] = {{0, 0, 0},
+                        {0, -5, 0},
+                        {7, -7, quarter / 2},
+                        {3, 0, quarter},
+                        {9, 9, 3 * quarter / 2},
+                        {0, 1, 2 * quarter},
+                        {-4, 4, 5 * quarter / 2},
+                        {-2, 0, 3 * quarter},
+                        {-6, -6, 7 * quarter / 2}};
+  for (const Case& c : exact) EXPECT_EQ(ClockAngle(c.x, c.y), c.expected) << c.x << ", " << c.y;
+  for (const HandVector& hand :
+       {ClockHand(0), ClockHand(quarter), ClockHand(2 * quarter), ClockHand(3 * quarter)})
+    EXPECT_TRUE(hand.x == 0 || hand.y == 0) << hand.x << ", " << hand.y;
+
+  std::mt19937 random(5);
+  std::uniform_int_distribution<std::int64_t> coordinate(-32767, 32767);
+  for (int i = 0; i < 100000; ++i) {
+    const std::int64_t x = coordinate(random), y = coordinate(random);
+    double turns = std::atan2(static_cast<double>(x), static_cast<double>(-y)) / (2 * std::acos(-1.0));
+    if (turns < 0) turns += 1;
+    const double angle = static_cast<double>(ClockAngle(x, y)) / static_cast<double>(kUnitsPerTurn);
+    const double off = std::min(std::abs(angle - turns), 1 - std::abs(angle - turns));
+    ASSERT_LT(off, 1e-6) << x << ", " << y;
+    // The hand at that angle points the same way.
+    const HandVector hand = ClockHand(ClockAngle(x, y));
+    const double handTurns =
+        std::atan2(static_cast<double>(hand.x), static_cast<double>(-hand.y)) / (2 * std::acos(-1.0));
+    ASSERT_LT(std::min(std::abs(handTurns + (handTurns < 0) - angle),
+                       1 - std::abs(handTurns + (handTurns < 0) - angle)),
+              1e-6)
+        << x << ", " << y;
+  }
+  for (std::int64_t y : {-1, -100, -32767}) {
+    for (std::int64_t x = -32766; x <= 32767; ++x) {
+      ASSERT_LE(ClockAngle(x - 1, y) - (x - 1 < 0 ? kUnitsPerTurn : 0),
+                ClockAngle(x, y) - (x < 0 ? kUnitsPerTurn : 0))
+          << x << ", " << y;
+    }
+  }
+}
 
 TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
   struct Expected {

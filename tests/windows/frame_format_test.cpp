@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ostream>
 #include <set>
+#include <vector>
 
 #include "compose.h"
 #include "expected_frame.h"
@@ -299,6 +300,20 @@ TEST_F(FrameFormats, TheLargestFrameRunsWhereTheProcessCanHoldIt) {
   EXPECT_EQ(control->SetImages(nullptr, small), S_OK);
 }
 
+// A frame of a kind from 256 on as the kernels' reference routine composes it, at the
+// progress the filter gives the frame: its media end over the duration.
+std::vector<BYTE> ReferenceFrame(LONG kind, const std::vector<BYTE>& from, const std::vector<BYTE>& to,
+                                 REFERENCE_TIME mediaEnd, REFERENCE_TIME duration, bool smooth,
+                                 const Format& format) {
+  static const BlendTable table;
+  const FrameFormat frame = MakeFrameFormat(format.width, format.height, format.bitCount);
+  std::vector<BYTE> out(frame.frameBytes);
+  reference::ComposeRoutineFor(kind, smooth ? BlendPrecision::Smooth : BlendPrecision::WholePercent)(
+      table, {from.data(), to.data()}, static_cast<double>(mediaEnd) / static_cast<double>(duration), frame,
+      out.data(), 0, frame.height);
+  return out;
+}
+
 // The graph's samples for one run of every kind at a format.
 struct FormatRun {
   Format format;
@@ -343,8 +358,14 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
   EXPECT_EQ(header->AvgTimePerFrame, kInterval);
   FreeMediaType(connected);
 
+  // The first four kinds against their arithmetic written out here, every kind from
+  // 256 on against the kernels' reference routine.
+  std::vector<LONG> kinds = {::FadeThroughBlack, ::CrossDissolve, ::Cut, ::Black};
+  for (const TransitionKindInfo& kind : kTransitionKinds) {
+    if (kind.value >= 256) kinds.push_back(kind.value);
+  }
   size_t samplesBefore = 0;
-  for (LONG kind : {FadeThroughBlack, CrossDissolve, Cut, Black}) {
+  for (LONG kind : kinds) {
     SCOPED_TRACE(::testing::Message() << "kind " << kind);
     ASSERT_EQ(control->SetTransitionType(kind), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
@@ -358,7 +379,8 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
       EXPECT_EQ(samples[i].mediaStart, static_cast<REFERENCE_TIME>(i) * kInterval);
       ASSERT_EQ(samples[i].bytes.size(), static_cast<size_t>(wanted.frameBytes)) << "sample " << i;
       const std::vector<BYTE> expected =
-          ExpectedFrame(kind, from, to, samples[i].mediaEnd, kDuration, run.smooth);
+          kind < 256 ? ExpectedFrame(kind, from, to, samples[i].mediaEnd, kDuration, run.smooth)
+                     : ReferenceFrame(kind, from, to, samples[i].mediaEnd, kDuration, run.smooth, wanted);
       size_t wrong = 0, first = 0;
       for (size_t b = 0; b < from.size(); ++b) {
         if (samples[i].bytes[b] != expected[b] && wrong++ == 0) first = b;
@@ -422,7 +444,9 @@ INSTANTIATE_TEST_SUITE_P(Formats, EveryKindTable,
                          });
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatTable,
-                         ::testing::Values(FormatRun{{1, 1, 24, 4, 4}, false},
+                         ::testing::Values(FormatRun{{320, 240, 24, 960, 230400}, false},
+                                           FormatRun{{320, 240, 24, 960, 230400}, true},
+                                           FormatRun{{1, 1, 24, 4, 4}, false},
                                            FormatRun{{1, 1, 32, 4, 4}, true},
                                            FormatRun{{321, 241, 24, 964, 232324}, false},
                                            FormatRun{{321, 241, 24, 964, 232324}, true},

@@ -63,7 +63,7 @@ class Deadline {
   DWORD started_, lengthMs_;
 };
 
-// Every byte a frame of uniform images can hold under any kind and percent.
+// Every byte a frame of uniform images can hold under any of those kinds and percents.
 std::vector<bool> PossibleBytes() {
   std::vector<bool> possible(256, false);
   possible[0] = true;
