@@ -182,8 +182,10 @@ int Render(const RenderOptions& options) {
   result = selection.slideshow ? RenderSlideshow(factory.Get(), &session, request, &report, &error)
                                : RenderTransition(factory.Get(), &session, request, &report, &error);
   if (FAILED(result)) return Fail(error, session.Interrupted() ? kExitInterrupted : kExitFailure);
-  std::fputs(report.c_str(), stdout);
-  if (options.shuffle) std::printf("  order:  --shuffle --seed %lu\n", seed);
+  // With the video on standard output, what the tool says goes to standard error.
+  FILE* said = WritesToStandardOutput(request.outputs) ? stderr : stdout;
+  std::fputs(report.c_str(), said);
+  if (options.shuffle) std::fprintf(said, "  order:  --shuffle --seed %lu\n", seed);
   return 0;
 }
 

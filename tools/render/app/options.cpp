@@ -288,7 +288,12 @@ bool TakeList(const Option& option, const std::wstring& value, Parsing* parsing,
 }
 
 bool TakeOut(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
-  return TakePath(option, value, L".avi", "does not end in .avi: the video is an AVI file",
+  // A YUV4MPEG2 stream for any encoder: a .y4m file, or "-" for standard output.
+  if (value == L"-" || EndsWith(value, L".y4m")) {
+    parsing->options->outPath = value;
+    return true;
+  }
+  return TakePath(option, value, L".avi", "does not end in .avi or .y4m, and is not - (standard output)",
                   &parsing->options->outPath, error);
 }
 
@@ -348,7 +353,10 @@ const Option kOptions[] = {
     {"--start", "SEC", "render from this media time on (default 0)", nullptr, TakeStart},
     {"--stop", "SEC", "render up to this media time (default: the duration)", nullptr, TakeStop},
     {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch", nullptr, TakeFit},
-    {"--out", "FILE.avi", "the video (the default output: transition.avi)", nullptr, TakeOut},
+    {"--out", "FILE.avi",
+     "the video (the default output: transition.avi); FILE.y4m or - (standard\n"
+     "output) writes it as a YUV4MPEG2 stream any encoder reads",
+     nullptr, TakeOut},
     {"--codec", "CODEC",
      "mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
      "--format); rgb24 is uncompressed for --format rgb24 only",
@@ -392,6 +400,22 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t first) {
   return lines;
 }
 
+// A YUV4MPEG2 stream's refusals: 4:2:0 halves both sides, and standard output holds the video alone.
+bool YuvOutputFits(const RenderOptions& options, std::string* error) {
+  const bool standardOutput = options.outPath == L"-";
+  if (!standardOutput && !EndsWith(options.outPath, L".y4m")) return true;
+  if (options.width % 2 != 0 || options.height % 2 != 0) {
+    *error = "--out " + Utf8(options.outPath) + " writes 4:2:0 video, whose sides are even: --size " +
+             std::to_string(options.width) + "x" + std::to_string(options.height) + " is not";
+    return false;
+  }
+  if (standardOutput && options.printGraph) {
+    *error = "--graph prints to standard output, which --out - fills with the video";
+    return false;
+  }
+  return true;
+}
+
 // The checks that need the whole command line, and the defaults that follow from it.
 bool Finish(Parsing* parsing, std::string* error) {
   RenderOptions* options = parsing->options;
@@ -431,6 +455,7 @@ bool Finish(Parsing* parsing, std::string* error) {
              " must satisfy 0 <= start <= stop <= the duration (" + Number(options->durationSeconds) + " s)";
     return false;
   }
+  if (!YuvOutputFits(*options, error)) return false;
   if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {
     options->outPath = kDefaultOutPath;
   }

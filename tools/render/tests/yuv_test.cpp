@@ -100,13 +100,16 @@ TEST(YuvConversion, EveryConverterEqualsTheReference) {
 }
 
 TEST(YuvConversion, TheStreamsHeaderNamesSizeRateSitingRangeAndMatrix) {
+  EXPECT_EQ(Y4mHeader(320, 240, 400000, Matrix::Bt601),
+            "YUV4MPEG2 W320 H240 F25:1 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED XCOLORMATRIX=BT601\n");
   EXPECT_EQ(
-      Y4mHeader(320, 240, 400000, Matrix::Bt601),
-      "YUV4MPEG2 W320 H240 F25:1 Ip A1:1 C420jpeg XYSCSS=420JPEG XCOLORRANGE=LIMITED XCOLORMATRIX=BT601\n");
-  EXPECT_EQ(Y4mHeader(1920, 1080, 333667, Matrix::Bt709),
-            "YUV4MPEG2 W1920 H1080 F10000000:333667 Ip A1:1 C420jpeg XYSCSS=420JPEG XCOLORRANGE=LIMITED "
-            "XCOLORMATRIX=BT709\n");
-  EXPECT_EQ(Y4mHeader(2, 2, 333333, Matrix::Bt601).substr(0, 27), "YUV4MPEG2 W2 H2 F10000000:3");
+      Y4mHeader(1920, 1080, 333667, Matrix::Bt709),
+      "YUV4MPEG2 W1920 H1080 F10000000:333667 Ip A1:1 C420jpeg XCOLORRANGE=LIMITED XCOLORMATRIX=BT709\n");
+  // The longest line a reader takes: 8192 x 8192 at 0.3 frames a second leaves out A1:1.
+  EXPECT_EQ(Y4mHeader(8192, 8192, 33333333, Matrix::Bt709),
+            "YUV4MPEG2 W8192 H8192 F10000000:33333333 Ip C420jpeg XCOLORRANGE=LIMITED XCOLORMATRIX=BT709\n");
+  EXPECT_LE(Y4mHeader(8192, 8192, 33333333, Matrix::Bt709).size(), kLongestY4mHeader);
+  EXPECT_LE(Y4mHeader(8192, 8192, 99999999, Matrix::Bt709).size(), kLongestY4mHeader);
 }
 
 }  // namespace
