@@ -329,8 +329,10 @@ const Option kOptions[] = {
     {"--kind", "KIND[,KIND...]", "a slideshow takes the kinds of a list in turn", KindChoices, TakeKind},
     {"--duration", "SEC", "length of each transition in seconds (default 1)", nullptr, TakeDuration},
     {"--hold", "SEC", "a slideshow's time on each picture in seconds (default 2)", nullptr, TakeHold},
-    {"--list", "FILE", "pictures named in FILE, one path a line (relative to FILE's folder)", nullptr,
-     TakeList},
+    {"--list", "FILE",
+     "pictures named in FILE, one path a line (relative to FILE's folder), each\n"
+     "optionally followed by hold=SEC kind=KIND duration=SEC of its own",
+     nullptr, TakeList},
     {"--recursive", nullptr, "a folder gives the pictures of its subfolders too, in path order", nullptr,
      TakeSwitch<&RenderOptions::recursive>},
     {"--shuffle", nullptr, "the pictures in a random order; --seed N gives the same order again", nullptr,
@@ -405,7 +407,7 @@ bool YuvOutputFits(const RenderOptions& options, std::string* error) {
   const bool standardOutput = options.outPath == L"-";
   if (!standardOutput && !EndsWith(options.outPath, L".y4m")) return true;
   if (options.width % 2 != 0 || options.height % 2 != 0) {
-    *error = "--out " + Utf8(options.outPath) + " writes 4:2:0 video, whose sides are even: --size " +
+    *error = "--out '" + Utf8(options.outPath) + "' writes 4:2:0 video, whose sides are even: --size " +
              std::to_string(options.width) + "x" + std::to_string(options.height) + " is not";
     return false;
   }
