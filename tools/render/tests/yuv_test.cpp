@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <random>
 #include <vector>
 
@@ -71,13 +72,15 @@ TEST(YuvConversion, PicturesTopRowComesFirstAndChromaAveragesItsBlock) {
   EXPECT_EQ((std::vector<int>(planes, planes + 6)), (std::vector<int>{235, 235, 16, 16, 128, 128}));
 }
 
-// Every vector path this build holds equals the reference byte for byte, whatever the size
+// Every vector path this processor runs equals the reference byte for byte, whatever the size
 // (the columns the vectors leave to the reference included) and the pixel's bytes.
 TEST(YuvConversion, EveryConverterEqualsTheReference) {
-  int count = 0;
-  const Converter* const* converters = BuiltConverters(&count);
+  int built = 0, count = 0;
+  BuiltConverters(&built);
+  const Converter* const* converters = SupportedConverters(&count);
   ASSERT_GE(count, 1);
   EXPECT_EQ(converters[0], &kReferenceConverter);
+  if (count < built) std::printf("%d of the %d converters built do not run here\n", built - count, built);
   const struct {
     int width, height;
   } sizes[] = {{2, 2}, {4, 2}, {6, 4}, {8, 8}, {10, 6}, {30, 2}, {320, 240}, {642, 362}, {1920, 8}};

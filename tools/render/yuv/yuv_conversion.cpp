@@ -46,23 +46,43 @@ const Coefficients& CoefficientsOf(Matrix matrix) { return matrix == Matrix::Bt7
 const Converter* const* BuiltConverters(int* count) {
   static const Converter* const built[] = {
     &kReferenceConverter,
-#if defined(MOLVANE_YUV_SSE2)
+#if defined(MOLVANE_YUV_X86)
     &kSse2Converter,
+    &kAvx2Converter,
 #endif
   };
   *count = static_cast<int>(sizeof built / sizeof built[0]);
   return built;
 }
 
+const Converter* const* SupportedConverters(int* count) {
+  static int supportedCount = 0;
+  static const Converter* const* const supported = [] {
+    static const Converter* list[4];
+    int built = 0;
+    const Converter* const* all = BuiltConverters(&built);
+    for (int index = 0; index < built; ++index) {
+#if defined(MOLVANE_YUV_X86)
+      // The compiler's own check asks CPUID and, for AVX, whether the system saves the registers.
+      if (all[index] == &kAvx2Converter && !__builtin_cpu_supports("avx2")) continue;
+#endif
+      list[supportedCount++] = all[index];
+    }
+    return list;
+  }();
+  *count = supportedCount;
+  return supported;
+}
+
 const Converter& SelectedConverter() {
   static const Converter* const chosen = [] {
     int count = 0;
-    const Converter* const* built = BuiltConverters(&count);
+    const Converter* const* supported = SupportedConverters(&count);
     const char* request = std::getenv("MOLVANE_KERNEL_SET");
     for (int index = 0; request != nullptr && index < count; ++index) {
-      if (std::strcmp(built[index]->name, request) == 0) return built[index];
+      if (std::strcmp(supported[index]->name, request) == 0) return supported[index];
     }
-    return built[count - 1];
+    return supported[count - 1];
   }();
   return *chosen;
 }

@@ -62,13 +62,17 @@ struct Converter {
 };
 
 extern const Converter kReferenceConverter;  // the scalar reference above
-#if defined(MOLVANE_YUV_SSE2)
+#if defined(MOLVANE_YUV_X86)
 extern const Converter kSse2Converter;  // every x86 build has SSE2
+extern const Converter kAvx2Converter;  // where the processor and its system run AVX2
 #endif
 
 // Every converter this build holds, the reference first; count in *count.
 const Converter* const* BuiltConverters(int* count);
-// The widest one, unless the environment's MOLVANE_KERNEL_SET names another that is built.
+// Those this processor runs, in the same order.
+const Converter* const* SupportedConverters(int* count);
+// The widest one supported, unless the environment's MOLVANE_KERNEL_SET (as for the
+// filter's kernels: "portable", "sse2", "avx2") names another that is.
 const Converter& SelectedConverter();
 
 // The whole frame into planes (PlanesBytes of its size).
