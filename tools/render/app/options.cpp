@@ -37,6 +37,7 @@ constexpr FitEntry kFits[] = {
     {"letterbox", FitMode::Letterbox},
     {"crop", FitMode::Crop},
     {"stretch", FitMode::Stretch},
+    {"blur", FitMode::Blur},
 };
 
 // What the parse knows beyond the options themselves.
@@ -354,7 +355,8 @@ const Option kOptions[] = {
      nullptr, TakeSwitch<&RenderOptions::percentSteps>},
     {"--start", "SEC", "render from this media time on (default 0)", nullptr, TakeStart},
     {"--stop", "SEC", "render up to this media time (default: the duration)", nullptr, TakeStop},
-    {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch", nullptr, TakeFit},
+    {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch, blur", nullptr,
+     TakeFit},
     {"--out", "FILE.avi",
      "the video (the default output: transition.avi); FILE.y4m or - (standard\n"
      "output) writes it as a YUV4MPEG2 stream any encoder reads",

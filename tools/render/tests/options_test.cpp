@@ -133,7 +133,7 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--kind"}, "--kind needs a value"},
       {{L"--duration", L"long"}, "--duration 'long' is not a number of seconds"},
       {{L"--interval", L"0.04s"}, "--interval '0.04s' is not a number of seconds"},
-      {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop or stretch"},
+      {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop, stretch or blur"},
       {{L"--out", L""}, "--out needs a non-empty path"},
       {{L"--loud"}, "unknown option --loud"},
       {{L"--start", L"soon"}, "--start 'soon' is not a number of seconds"},
@@ -231,7 +231,7 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
       "  --start SEC        render from this media time on (default 0)\n"
       "  --stop SEC         render up to this media time (default: the duration)\n"
-      "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
+      "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch, blur\n"
       "  --out FILE.avi     the video (the default output: transition.avi); FILE.y4m or - (standard\n"
       "                     output) writes it as a YUV4MPEG2 stream any encoder reads\n"
       "  --codec CODEC      mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"

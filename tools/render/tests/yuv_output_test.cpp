@@ -126,7 +126,7 @@ TEST_F(YuvOutput, RefusalsAndFailuresLeaveNothing) {
     EXPECT_EQ(run.exitCode, entry.exitCode) << run.output;
     EXPECT_NE(run.output.find(entry.message), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
-    EXPECT_EQ(folder_.List(), std::vector<std::wstring>{L"tool-output.txt"}) << "nothing written";
+    EXPECT_TRUE(folder_.List().empty()) << "nothing written";
   }
 }
 
