@@ -21,6 +21,7 @@
 #include "show_render.h"
 #include "text.h"
 #include "transition_render.h"
+#include "yuv_stream.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace molvane::render;
@@ -199,6 +200,13 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
+  // A video poured onto a terminal helps no one.
+  if (options.outPath == kStandardOutputPath &&
+      GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR)
+    return Fail(
+        "--out - writes the video to standard output, which is a terminal: pipe it into an encoder "
+        "(| ffmpeg -i - show.mp4)",
+        kExitUsage);
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("COM cannot be initialised");
   CatchInterruption();
   const int status = Render(options);
