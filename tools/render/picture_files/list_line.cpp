@@ -63,7 +63,7 @@ bool TakeSetting(const std::string& word, PictureTiming* timing, std::string* re
     timing->kind = kind;
     return true;
   }
-  *reason = "'" + name + "=' is not a setting (hold=, kind= or duration=)";
+  *reason = "'" + name + "=' is not a setting (hold=, kind= or duration=): quote a path that holds spaces";
   return false;
 }
 
