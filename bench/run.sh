@@ -30,4 +30,5 @@ run_bench() {
 arguments=("$@")
 run_bench kernel_bench native i686 x86_64
 arguments=()
+run_bench yuv_bench native i686 x86_64
 run_bench graph_throughput i686 x86_64

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "blur_fill.h"
 #include "resampling.h"
 
 namespace molvane::pictures {
@@ -37,7 +38,7 @@ FitGeometry ComputeFit(int width, int height, FitMode fit, const FrameFormat& fo
   if (fit == FitMode::Stretch) return geometry;
   // Compared exactly: is the picture wider than the frame (4:3 by default)?
   const bool wider = 1LL * width * frameHeight >= 1LL * height * frameWidth;
-  if (fit == FitMode::Letterbox) {
+  if (fit == FitMode::Letterbox || fit == FitMode::Blur) {
     if (wider) {
       geometry.scaledHeight = std::min(frameHeight, ScaleRounded(height, frameWidth, width));
     } else {
@@ -71,6 +72,7 @@ DecodePlan PlanDecode(int storedWidth, int storedHeight, int orientation, FitMod
   const int copyDown = swaps ? plan.geometry.copyWidth : plan.geometry.copyHeight;
   plan.decodedWidth = std::min(plan.stored.width, copyAcross * kOversampling);
   plan.decodedHeight = std::min(plan.stored.height, copyDown * kOversampling);
+  plan.blurredBars = fit == FitMode::Blur;
   return plan;
 }
 
@@ -83,6 +85,7 @@ Frame PlaceDecoded(const std::vector<std::uint8_t>& decoded, const DecodePlan& p
   Resample(upright.data(), uprightWidth, uprightHeight, uprightWidth * 4,
            canvas.Row(geometry.placeY) + geometry.placeX * 3, geometry.copyWidth, geometry.copyHeight,
            canvas.Stride());
+  if (plan.blurredBars) FillAroundWithBlur(&canvas, geometry);
   return FrameFromBitmap(canvas, format);
 }
 
@@ -94,6 +97,7 @@ Frame FitBitmap(const Bitmap& bitmap, FitMode fit, const FrameFormat& format) {
     std::memcpy(canvas.Row(geometry.placeY + y) + geometry.placeX * 3,
                 scaled.Row(geometry.sourceY + y) + geometry.sourceX * 3, std::size_t(geometry.copyWidth) * 3);
   }
+  if (fit == FitMode::Blur) FillAroundWithBlur(&canvas, geometry);
   return FrameFromBitmap(canvas, format);
 }
 

@@ -11,7 +11,8 @@
 
 namespace molvane::pictures {
 
-enum class FitMode { Letterbox, Crop, Stretch };
+// Blur: as Letterbox, the bars filled with the picture blurred (blur_fill.h).
+enum class FitMode { Letterbox, Crop, Stretch, Blur };
 
 // Where a picture of the given size lands in a frame: scaled to scaledWidth x
 // scaledHeight, the part from (sourceX, sourceY) of copyWidth x copyHeight is placed
@@ -37,6 +38,7 @@ struct DecodePlan {
   PixelRect stored;      // the stored pixels that show
   int decodedWidth;      // the size to decode them at, in the stored orientation
   int decodedHeight;
+  bool blurredBars = false;  // the bars filled by FillAroundWithBlur
 };
 DecodePlan PlanDecode(int storedWidth, int storedHeight, int orientation, FitMode fit,
                       const FrameFormat& format);

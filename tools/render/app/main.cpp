@@ -6,7 +6,9 @@
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -19,6 +21,7 @@
 #include "show_render.h"
 #include "text.h"
 #include "transition_render.h"
+#include "yuv_stream.h"
 
 using Microsoft::WRL::ComPtr;
 using namespace molvane::render;
@@ -59,19 +62,26 @@ bool FramesOutsideSources(const RenderOptions& options, const PictureSelection& 
   return true;
 }
 
-// --skip-unreadable: every picture that does not decode is named and left out.
-std::vector<std::wstring> DecodablePictures(IWICImagingFactory* factory,
-                                            const std::vector<std::wstring>& paths) {
-  std::vector<std::wstring> kept;
-  for (const std::wstring& path : paths) {
+// --skip-unreadable: every picture that does not decode is named and left out, its
+// timing with it.
+void KeepDecodablePictures(IWICImagingFactory* factory, RenderRequest* request) {
+  RenderRequest kept;
+  const bool timed = request->timings.size() == request->pictures.size() &&
+                     request->timingOrigins.size() == request->pictures.size();
+  for (std::size_t index = 0; index < request->pictures.size(); ++index) {
     std::string problem;
-    if (SUCCEEDED(CheckPicture(factory, path, &problem))) {
-      kept.push_back(path);
-    } else {
+    if (FAILED(CheckPicture(factory, request->pictures[index], &problem))) {
       Warn("left out: " + problem);
+      continue;
     }
+    kept.pictures.push_back(request->pictures[index]);
+    if (!timed) continue;
+    kept.timings.push_back(request->timings[index]);
+    kept.timingOrigins.push_back(request->timingOrigins[index]);
   }
-  return kept;
+  request->pictures = std::move(kept.pictures);
+  request->timings = std::move(kept.timings);
+  request->timingOrigins = std::move(kept.timingOrigins);
 }
 
 // The values the command line gives the filter's timing, refused as mistakes of the
@@ -86,6 +96,10 @@ HRESULT CheckTiming(RenderSession* session, const RenderRequest& request, bool s
   // A part of a show shorter than one interval would give no frame while the summary
   // named it: refused, unless it is 0 on purpose.
   const FrameSpacing& spacing = request.filter.spacing;
+  const std::string shorter = "it is shorter than " +
+                              (spacing.ByRate() ? "a frame at --fps " + Number(spacing.framesPerSecond)
+                                                : "--interval " + Number(spacing.intervalSeconds)) +
+                              " (give 0 to leave it out)";
   const bool transitions = request.pictures.size() != 1;  // none between the pictures of a show of one
   const struct {
     const char* option;
@@ -94,11 +108,31 @@ HRESULT CheckTiming(RenderSession* session, const RenderRequest& request, bool s
   } parts[] = {{"--hold", request.holdSeconds, true}, {"--duration", request.durationSeconds, transitions}};
   for (const auto& part : parts) {
     if (!part.rendered || !(part.seconds > 0) || SecondsToUnits(part.seconds) >= spacing.Units()) continue;
-    *error = std::string(part.option) + " " + Number(part.seconds) + " gives no frame: it is shorter than " +
-             (spacing.ByRate() ? "a frame at --fps " + Number(spacing.framesPerSecond)
-                               : "--interval " + Number(spacing.intervalSeconds)) +
-             " (give 0 to leave it out)";
+    *error = std::string(part.option) + " " + Number(part.seconds) + " gives no frame: " + shorter;
     return E_INVALIDARG;
+  }
+  // A list line's own times, each checked as its option's would be, the line named.
+  for (std::size_t index = 0; index < request.timings.size(); ++index) {
+    const PictureTiming& timing = request.timings[index];
+    const std::string& origin = index < request.timingOrigins.size() ? request.timingOrigins[index] : "";
+    const struct {
+      const char* setting;
+      const std::optional<double>& seconds;
+      bool rendered;
+    } own[] = {{"hold=", timing.holdSeconds, true},
+               {"duration=", timing.durationSeconds, index + 1 < request.pictures.size()}};
+    for (const auto& part : own) {
+      if (!part.seconds || !part.rendered) continue;
+      std::string refusal;
+      if (FAILED(ApplyDuration(control, part.setting, *part.seconds, &refusal))) {
+        *error = origin + ": " + refusal;
+        return E_INVALIDARG;
+      }
+      if (*part.seconds > 0 && SecondsToUnits(*part.seconds) < spacing.Units()) {
+        *error = origin + ": " + part.setting + Number(*part.seconds) + " gives no frame: " + shorter;
+        return E_INVALIDARG;
+      }
+    }
   }
   return S_OK;
 }
@@ -122,9 +156,15 @@ int Render(const RenderOptions& options) {
   unsigned long seed = options.seed;
   if (options.shuffle) {
     if (!options.seedGiven) seed = std::random_device()();
-    ShufflePictures(&selection.pictures, seed);
+    ShufflePictures(&selection.pictures, seed, &selection);
   }
   RenderRequest request = RequestFor(options, selection.pictures);
+  const bool timed = std::any_of(selection.timings.begin(), selection.timings.end(),
+                                 [](const PictureTiming& timing) { return !timing.IsEmpty(); });
+  if (timed) {
+    request.timings = selection.timings;
+    request.timingOrigins = selection.origins;
+  }
   request.stopWanted = Interrupted;
 
   RenderSession session(factory.Get());
@@ -133,7 +173,7 @@ int Render(const RenderOptions& options) {
   if (FAILED(CheckTiming(&session, request, selection.slideshow, &error))) return Fail(error, kExitUsage);
   WarnAboutFindings(selection.findings);
   if (options.skipUnreadable && !request.pictures.empty()) {
-    request.pictures = DecodablePictures(factory.Get(), request.pictures);
+    KeepDecodablePictures(factory.Get(), &request);
     const std::size_t least = selection.slideshow ? 1 : 2;
     if (request.pictures.size() < least)
       return Fail("too few pictures decode to render: " + std::to_string(request.pictures.size()) + " of " +
@@ -143,8 +183,10 @@ int Render(const RenderOptions& options) {
   result = selection.slideshow ? RenderSlideshow(factory.Get(), &session, request, &report, &error)
                                : RenderTransition(factory.Get(), &session, request, &report, &error);
   if (FAILED(result)) return Fail(error, session.Interrupted() ? kExitInterrupted : kExitFailure);
-  std::fputs(report.c_str(), stdout);
-  if (options.shuffle) std::printf("  order:  --shuffle --seed %lu\n", seed);
+  // With the video on standard output, what the tool says goes to standard error.
+  FILE* said = WritesToStandardOutput(request.outputs) ? stderr : stdout;
+  std::fputs(report.c_str(), said);
+  if (options.shuffle) std::fprintf(said, "  order:  --shuffle --seed %lu\n", seed);
   return 0;
 }
 
@@ -158,6 +200,13 @@ int wmain(int argc, wchar_t** argv) {
     std::fputs(Usage().c_str(), stdout);
     return 0;
   }
+  // A video poured onto a terminal helps no one.
+  if (options.outPath == kStandardOutputPath &&
+      GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR)
+    return Fail(
+        "--out - writes the video to standard output, which is a terminal: pipe it into an encoder "
+        "(| ffmpeg -i - show.mp4)",
+        kExitUsage);
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("COM cannot be initialised");
   CatchInterruption();
   const int status = Render(options);

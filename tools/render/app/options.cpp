@@ -37,6 +37,7 @@ constexpr FitEntry kFits[] = {
     {"letterbox", FitMode::Letterbox},
     {"crop", FitMode::Crop},
     {"stretch", FitMode::Stretch},
+    {"blur", FitMode::Blur},
 };
 
 // What the parse knows beyond the options themselves.
@@ -288,7 +289,12 @@ bool TakeList(const Option& option, const std::wstring& value, Parsing* parsing,
 }
 
 bool TakeOut(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
-  return TakePath(option, value, L".avi", "does not end in .avi: the video is an AVI file",
+  // A YUV4MPEG2 stream for any encoder: a .y4m file, or "-" for standard output.
+  if (value == L"-" || EndsWith(value, L".y4m")) {
+    parsing->options->outPath = value;
+    return true;
+  }
+  return TakePath(option, value, L".avi", "does not end in .avi or .y4m, and is not - (standard output)",
                   &parsing->options->outPath, error);
 }
 
@@ -324,8 +330,10 @@ const Option kOptions[] = {
     {"--kind", "KIND[,KIND...]", "a slideshow takes the kinds of a list in turn", KindChoices, TakeKind},
     {"--duration", "SEC", "length of each transition in seconds (default 1)", nullptr, TakeDuration},
     {"--hold", "SEC", "a slideshow's time on each picture in seconds (default 2)", nullptr, TakeHold},
-    {"--list", "FILE", "pictures named in FILE, one path a line (relative to FILE's folder)", nullptr,
-     TakeList},
+    {"--list", "FILE",
+     "pictures named in FILE, one path a line (relative to FILE's folder), each\n"
+     "optionally followed by hold=SEC kind=KIND duration=SEC of its own",
+     nullptr, TakeList},
     {"--recursive", nullptr, "a folder gives the pictures of its subfolders too, in path order", nullptr,
      TakeSwitch<&RenderOptions::recursive>},
     {"--shuffle", nullptr, "the pictures in a random order; --seed N gives the same order again", nullptr,
@@ -347,8 +355,12 @@ const Option kOptions[] = {
      nullptr, TakeSwitch<&RenderOptions::percentSteps>},
     {"--start", "SEC", "render from this media time on (default 0)", nullptr, TakeStart},
     {"--stop", "SEC", "render up to this media time (default: the duration)", nullptr, TakeStop},
-    {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch", nullptr, TakeFit},
-    {"--out", "FILE.avi", "the video (the default output: transition.avi)", nullptr, TakeOut},
+    {"--fit", "MODE", "letterbox (default: whole picture, black bars), crop, stretch, blur", nullptr,
+     TakeFit},
+    {"--out", "FILE.avi",
+     "the video (the default output: transition.avi); FILE.y4m or - (standard\n"
+     "output) writes it as a YUV4MPEG2 stream any encoder reads",
+     nullptr, TakeOut},
     {"--codec", "CODEC",
      "mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
      "--format); rgb24 is uncompressed for --format rgb24 only",
@@ -392,6 +404,22 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t first) {
   return lines;
 }
 
+// A YUV4MPEG2 stream's refusals: 4:2:0 halves both sides, and standard output holds the video alone.
+bool YuvOutputFits(const RenderOptions& options, std::string* error) {
+  const bool standardOutput = options.outPath == L"-";
+  if (!standardOutput && !EndsWith(options.outPath, L".y4m")) return true;
+  if (options.width % 2 != 0 || options.height % 2 != 0) {
+    *error = "--out '" + Utf8(options.outPath) + "' writes 4:2:0 video, whose sides are even: --size " +
+             std::to_string(options.width) + "x" + std::to_string(options.height) + " is not";
+    return false;
+  }
+  if (standardOutput && options.printGraph) {
+    *error = "--graph prints to standard output, which --out - fills with the video";
+    return false;
+  }
+  return true;
+}
+
 // The checks that need the whole command line, and the defaults that follow from it.
 bool Finish(Parsing* parsing, std::string* error) {
   RenderOptions* options = parsing->options;
@@ -431,6 +459,7 @@ bool Finish(Parsing* parsing, std::string* error) {
              " must satisfy 0 <= start <= stop <= the duration (" + Number(options->durationSeconds) + " s)";
     return false;
   }
+  if (!YuvOutputFits(*options, error)) return false;
   if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {
     options->outPath = kDefaultOutPath;
   }

@@ -25,4 +25,8 @@ struct OutputRequest {
   std::vector<std::wstring> inputs;  // the pictures no output may overwrite
 };
 
+// Whether --out names a YUV4MPEG2 stream: a .y4m file, or "-" for standard output.
+bool WritesYuv(const OutputRequest& request);
+bool WritesToStandardOutput(const OutputRequest& request);
+
 }  // namespace molvane::render

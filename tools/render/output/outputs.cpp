@@ -5,6 +5,7 @@
 #include "avi_limits.h"
 #include "png_writer.h"
 #include "text.h"
+#include "yuv_stream.h"
 
 namespace molvane::render {
 namespace {
@@ -60,7 +61,8 @@ HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstri
   const struct {
     const char* option;
     const std::wstring& path;
-  } outputs[] = {{"--out", options.outPath}, {"--sheet", options.sheetPath}};
+  } outputs[] = {{"--out", WritesToStandardOutput(options) ? std::wstring() : options.outPath},
+                 {"--sheet", options.sheetPath}};
   for (const auto& output : outputs) {
     if (output.path.empty()) continue;
     for (const std::wstring& picture : inputs) {
@@ -72,7 +74,7 @@ HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstri
       }
     }
   }
-  if (!options.outPath.empty() && !options.sheetPath.empty() &&
+  if (!options.outPath.empty() && !options.sheetPath.empty() && !WritesToStandardOutput(options) &&
       SameFile(options.outPath, options.sheetPath)) {
     *error = "--out and --sheet both name '" + Utf8(options.outPath) + "'";
     return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
@@ -87,7 +89,17 @@ std::string AlreadyHoldsFrames(const std::wstring& folder, std::size_t count) {
          "): add --overwrite to replace them";
 }
 
+bool EndsWithY4m(const std::wstring& path) {
+  return path.size() > 4 && lstrcmpiW(path.c_str() + path.size() - 4, L".y4m") == 0;
+}
+
 }  // namespace
+
+bool WritesToStandardOutput(const OutputRequest& request) { return request.outPath == kStandardOutputPath; }
+
+bool WritesYuv(const OutputRequest& request) {
+  return WritesToStandardOutput(request) || EndsWithY4m(request.outPath);
+}
 
 RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
                              int sheetCells)
@@ -97,6 +109,7 @@ RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& o
 }
 
 RenderOutputs::~RenderOutputs() {
+  if (yuv_) yuv_->Close();  // before the pending file deletes it
   if (encoded_ != nullptr) encoded_->Release();
   if (aviSink_ != nullptr) {
     aviSink_->Stream().Close();  // before the pending file deletes it
@@ -113,21 +126,33 @@ std::wstring RenderOutputs::FramePath(const std::wstring& folder, int index) {
 HRESULT RenderOutputs::Open(std::string* error) {
   HRESULT result = CheckDistinct(options_, options_.inputs, error);
   if (FAILED(result)) return result;
-  for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
+  const std::wstring noPath;
+  const std::wstring* const files[] = {WritesToStandardOutput(options_) ? &noPath : &options_.outPath,
+                                       &options_.sheetPath};
+  for (const std::wstring* path : files) {
     if (!path->empty() && IsFolder(*path)) {
       *error = "cannot write '" + Utf8(*path) + "': it is a folder";
       return HRESULT_FROM_WIN32(ERROR_DIRECTORY);
     }
   }
   // What runs that were killed left where this one writes.
-  for (const std::wstring* path : {&options_.outPath, &options_.sheetPath}) {
+  for (const std::wstring* path : files) {
     if (!path->empty()) RemoveStalePartials(FolderPrefix(*path));
   }
   if (!options_.framesDirectory.empty()) {
     frames_ = std::make_unique<PendingFolder>(options_.framesDirectory, kFramePattern);
     frames_->RemoveStale();
   }
-  if (!options_.outPath.empty()) {
+  if (WritesYuv(options_)) {
+    yuv_ = std::make_unique<YuvStream>();
+    if (!WritesToStandardOutput(options_)) yuvFile_ = std::make_unique<PendingFile>(options_.outPath);
+    result = yuv_->Open(yuvFile_ ? yuvFile_->TemporaryPath() : std::wstring(), options_.format,
+                        options_.spacing.Units());
+    if (FAILED(result)) {
+      *error = CannotWrite(options_.outPath, result);
+      return result;
+    }
+  } else if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
     result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, LargestAviBytesOfMux());
     if (FAILED(result)) {
@@ -177,6 +202,7 @@ HRESULT RenderOutputs::CheckStillThere() {
     const std::wstring* temporary;
     const std::wstring& output;
   } pending[] = {{avi_ ? &avi_->TemporaryPath() : nullptr, options_.outPath},
+                 {yuvFile_ ? &yuvFile_->TemporaryPath() : nullptr, options_.outPath},
                  {sheetFile_ ? &sheetFile_->TemporaryPath() : nullptr, options_.sheetPath},
                  {frames_ ? &frames_->TemporaryPath() : nullptr, options_.framesDirectory}};
   for (const auto& entry : pending) {
@@ -192,6 +218,10 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
   HRESULT checked = CheckStillThere();
   if (FAILED(checked)) return checked;
   if (sheet_) sheet_->Add(index, mediaStart, frame);
+  if (yuv_) {
+    const HRESULT written = yuv_->Write(frame);
+    if (FAILED(written)) return written;
+  }
   if (encoded_ != nullptr) {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
@@ -217,6 +247,10 @@ HRESULT RenderOutputs::Commit(std::string* error) {
       return result;
     }
   }
+  if (yuv_ && FAILED(result = yuv_->Close())) {
+    *error = CannotWrite(options_.outPath, result);
+    return result;
+  }
   if (sheet_ && FAILED(result = WritePng(factory_, sheetFile_->TemporaryPath(), sheet_->Compose()))) {
     *error = CannotWrite(options_.sheetPath, result);
     return result;
@@ -236,7 +270,7 @@ HRESULT RenderOutputs::Commit(std::string* error) {
       return result;
     }
   }
-  for (PendingFile* file : {avi_.get(), sheetFile_.get()}) {
+  for (PendingFile* file : {avi_.get(), yuvFile_.get(), sheetFile_.get()}) {
     if (file != nullptr && FAILED(result = file->Commit())) {
       if (frames_) frames_->Undo();
       *error = CannotWrite(file->FinalPath(), result);

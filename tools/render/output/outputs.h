@@ -1,7 +1,7 @@
-// The files a render produces: the .avi (through the file sink), one PNG a frame, and
-// the contact sheet. Every file is written under a temporary name, the frames into a
-// temporary folder, and Commit puts them in place; without a Commit, nothing of the run
-// is left behind.
+// The files a render produces: the .avi (through the file sink) or a YUV4MPEG2 stream
+// (into a .y4m, or onto standard output), one PNG a frame, and the contact sheet. Every file is written under
+// a temporary name, the frames into a temporary folder, and Commit puts them in place; without a Commit,
+// nothing of the run is left behind.
 #pragma once
 
 #include <wincodec.h>
@@ -16,6 +16,7 @@
 #include "file_sink.h"
 #include "output_request.h"
 #include "pending_file.h"
+#include "yuv_stream.h"
 
 namespace molvane::render {
 
@@ -63,6 +64,8 @@ class RenderOutputs {
   FileSinkFilter* aviSink_ = nullptr;
   EncodedFrameSource* encoded_ = nullptr;
   std::vector<std::uint8_t> encodedFrame_;  // the frame being encoded, on the streaming thread
+  std::unique_ptr<YuvStream> yuv_;          // --out FILE.y4m or -
+  std::unique_ptr<PendingFile> yuvFile_;    // the .y4m's; none for standard output
   std::unique_ptr<PendingFile> sheetFile_;
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<PendingFolder> frames_;

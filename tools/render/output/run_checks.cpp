@@ -15,7 +15,7 @@ ULONGLONG CertainAviBytes(const VideoContents& contents) {
 
 bool FitsInAvi(const OutputRequest& options, const VideoContents& contents, ULONGLONG largestBytes,
                std::string* error) {
-  if (options.outPath.empty()) return true;
+  if (options.outPath.empty() || WritesYuv(options)) return true;
   const ULONGLONG projected = CertainAviBytes(contents);
   if (projected <= largestBytes) return true;
   const int frames = contents.frames;
@@ -55,6 +55,20 @@ HRESULT RunOutcome(RenderOutputs* outputs, FrameTap* tap, HRESULT runResult, con
   if (FAILED(aviFailure)) {
     *error = WriteFailure(options.outPath, aviFailure);
     return aviFailure;
+  }
+  const HRESULT tapFailure = tap->FirstFailure();
+  if (FAILED(tapFailure) && WritesToStandardOutput(options)) {
+    // A reader that stopped reading (head, a player closed) ends the run as a failure.
+    const bool closed = tapFailure == HRESULT_FROM_WIN32(ERROR_BROKEN_PIPE) ||
+                        tapFailure == HRESULT_FROM_WIN32(ERROR_NO_DATA) ||
+                        tapFailure == HRESULT_FROM_WIN32(ERROR_PIPE_NOT_CONNECTED);
+    *error = "cannot write the video to standard output: " +
+             (closed ? std::string("its reader closed the pipe") : DescribeResult(tapFailure));
+    return tapFailure;
+  }
+  if (FAILED(tapFailure) && WritesYuv(options)) {
+    *error = WriteFailure(options.outPath, tapFailure);
+    return tapFailure;
   }
   if (FAILED(tap->FirstFailure())) {
     *error = options.framesDirectory.empty()

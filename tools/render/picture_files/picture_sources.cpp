@@ -5,6 +5,7 @@
 #include <cwctype>
 #include <random>
 
+#include "list_line.h"
 #include "png_mark.h"
 #include "text.h"
 
@@ -167,7 +168,8 @@ HRESULT FolderPictures(const std::wstring& folder, std::vector<std::wstring>* pi
 }
 
 HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pictures, std::string* error,
-                       const FolderReading& reading, FolderFindings* findings) {
+                       const FolderReading& reading, FolderFindings* findings,
+                       std::vector<PictureTiming>* timings, std::vector<std::string>* origins) {
   HANDLE file = CreateFileW(list.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
   HRESULT result = S_OK;
@@ -205,12 +207,22 @@ HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pict
           where + ", is not a path: the list is one path a line, in UTF-8 or UTF-16 with its byte-order mark";
       return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
     }
-    const std::wstring path = IsRooted(Wide(line)) ? Wide(line) : base + Wide(line);
+    ListLine parsed;
+    std::string reason;
+    if (!ParseListLine(line, &parsed, &reason)) {
+      *error = where + ": " + reason;
+      return HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+    }
+    const std::wstring named = Wide(parsed.path);
+    const std::wstring path = IsRooted(named) ? named : base + named;
     bool sawFolder = false;
     if (FAILED(result = Expand(path, pictures, &sawFolder, error, reading, findings))) {
       *error = where + ": " + *error;
       return result;
     }
+    // A folder's pictures take the line's timing each.
+    if (timings != nullptr) timings->resize(pictures->size(), parsed.timing);
+    if (origins != nullptr) origins->resize(pictures->size(), where);
   }
   if (pictures->size() == before) {
     *error = "the list '" + Utf8(list) + "' names no pictures";
@@ -228,12 +240,15 @@ HRESULT SelectPictures(const std::vector<PictureSource>& sources, bool held, Pic
     HRESULT result;
     if (source.isList) {
       sawFolderOrList = true;
-      result = ListedPictures(source.path, &selection->pictures, error, reading, &selection->findings);
+      result = ListedPictures(source.path, &selection->pictures, error, reading, &selection->findings,
+                              &selection->timings, &selection->origins);
     } else {
       result =
           Expand(source.path, &selection->pictures, &sawFolderOrList, error, reading, &selection->findings);
     }
     if (FAILED(result)) return result;
+    selection->timings.resize(selection->pictures.size());
+    selection->origins.resize(selection->pictures.size());
   }
   selection->slideshow = held || sawFolderOrList || selection->pictures.size() >= 3;
   if (!selection->slideshow && selection->pictures.size() == 1) {
@@ -244,13 +259,19 @@ HRESULT SelectPictures(const std::vector<PictureSource>& sources, bool held, Pic
   return S_OK;
 }
 
-void ShufflePictures(std::vector<std::wstring>* pictures, unsigned long seed) {
+void ShufflePictures(std::vector<std::wstring>* pictures, unsigned long seed, PictureSelection* following) {
   // Fisher and Yates by the 32-bit Mersenne Twister, whose numbers the language fixes
   // (a distribution's are the library's own): the same order from a seed everywhere.
   std::mt19937 generator(static_cast<std::uint32_t>(seed));
+  const bool follow = following != nullptr && following->timings.size() == pictures->size() &&
+                      following->origins.size() == pictures->size();
   for (std::size_t index = pictures->size(); index > 1; --index) {
     const std::size_t other = static_cast<std::size_t>(generator() % index);
     std::swap((*pictures)[index - 1], (*pictures)[other]);
+    if (follow) {
+      std::swap(following->timings[index - 1], following->timings[other]);
+      std::swap(following->origins[index - 1], following->origins[other]);
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "show_plan.h"
+
 namespace molvane::render {
 
 // Where pictures come from, in the order given: a picture or a folder of pictures, or a
@@ -41,13 +43,21 @@ HRESULT FolderPictures(const std::wstring& folder, std::vector<std::wstring>* pi
 
 // The paths a list file names in order: one a line, UTF-8 or UTF-16 with its byte-order
 // mark, blank lines skipped, a relative path taken from the list's folder. A named folder
-// gives its pictures. Every refusal names the list.
+// gives its pictures. Every refusal names the list. A line may give its picture's timing
+// after the path (list_line.h); timings, when not null, takes one entry a picture, and
+// origins the list and line each came from ("the list 'a.txt', line 3").
 HRESULT ListedPictures(const std::wstring& list, std::vector<std::wstring>* pictures, std::string* error,
-                       const FolderReading& reading = {}, FolderFindings* findings = nullptr);
+                       const FolderReading& reading = {}, FolderFindings* findings = nullptr,
+                       std::vector<PictureTiming>* timings = nullptr,
+                       std::vector<std::string>* origins = nullptr);
 
 struct PictureSelection {
   std::vector<std::wstring> pictures;  // empty: the built-in pair
   bool slideshow = false;              // three or more pictures, a folder, a list, or --hold
+  // One entry a picture: the timing its list line gives (none for the rest), and where it
+  // came from (empty but for a list's).
+  std::vector<PictureTiming> timings;
+  std::vector<std::string> origins;
   FolderFindings findings;
 };
 
@@ -57,8 +67,10 @@ struct PictureSelection {
 HRESULT SelectPictures(const std::vector<PictureSource>& sources, bool held, PictureSelection* selection,
                        bool* usage, std::string* error, const FolderReading& reading = {});
 
-// The pictures in an order drawn from seed, the same for a seed on every machine.
-void ShufflePictures(std::vector<std::wstring>* pictures, unsigned long seed);
+// The pictures in an order drawn from seed, the same for a seed on every machine; the
+// selection's timings and origins, when given, follow their pictures.
+void ShufflePictures(std::vector<std::wstring>* pictures, unsigned long seed,
+                     PictureSelection* following = nullptr);
 
 // Whether path is the folder, or inside it (full paths compared, case aside).
 bool IsWithinFolder(const std::wstring& path, const std::wstring& folder);

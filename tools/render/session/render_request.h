@@ -12,6 +12,7 @@
 #include "fit.h"
 #include "frame.h"
 #include "output_request.h"
+#include "show_plan.h"
 
 namespace molvane::render {
 
@@ -25,7 +26,11 @@ struct RenderRequest {
   std::vector<LONG> kinds;  // a transition takes the first; a slideshow's take them in turn
   double durationSeconds = kDefaultDurationSeconds;
   double holdSeconds = kDefaultHoldSeconds;  // a slideshow's time on each picture
-  bool hasRange = false;                     // --start or --stop: only that part of a transition
+  // A slideshow's pictures' own timings (empty, or one entry a picture), and the list
+  // line each came from, for messages.
+  std::vector<PictureTiming> timings;
+  std::vector<std::string> timingOrigins;
+  bool hasRange = false;  // --start or --stop: only that part of a transition
   double startSeconds = 0.0;
   double stopSeconds = kDefaultDurationSeconds;
   OutputRequest outputs;  // the files and the coding; format, spacing and inputs come from the render

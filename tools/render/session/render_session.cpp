@@ -10,6 +10,7 @@
 #include "render_graph.h"
 #include "run_checks.h"
 #include "text.h"
+#include "yuv_conversion.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -107,8 +108,13 @@ std::string DescribeOutputs(const OutputRequest& outputs) {
   if (!outputs.outPath.empty()) {
     const std::string size =
         std::to_string(outputs.format.width) + " x " + std::to_string(outputs.format.height);
-    lines += "  video:  " + Utf8(outputs.outPath) + " (" + size + ", " +
-             DescribeCoding(*outputs.codec, outputs.format, outputs.quality) + ")\n";
+    const std::string coding =
+        WritesYuv(outputs) ? std::string("YUV4MPEG2, 4:2:0 ") +
+                                 (outputs.format.height >= yuv::kHighDefinitionLines ? "BT.709" : "BT.601") +
+                                 " limited range"
+                           : DescribeCoding(*outputs.codec, outputs.format, outputs.quality);
+    const std::string where = WritesToStandardOutput(outputs) ? "standard output" : Utf8(outputs.outPath);
+    lines += "  video:  " + where + " (" + size + ", " + coding + ")\n";
   }
   if (!outputs.sheetPath.empty()) lines += "  sheet:  " + Utf8(outputs.sheetPath) + "\n";
   if (!outputs.framesDirectory.empty())

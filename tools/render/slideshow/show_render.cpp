@@ -74,9 +74,8 @@ HRESULT Produce(ShowRun* run) {
     if (SUCCEEDED(result)) result = ApplyImages(run->control, *from, *to, &run->error);
     if (FAILED(result)) return result;
     run->control->SetTransitionType(segment.kind);
-    const double seconds = segment.IsHold() ? run->request->holdSeconds : run->request->durationSeconds;
-    if (FAILED(result = ApplyDuration(run->control, segment.IsHold() ? "--hold" : "--duration", seconds,
-                                      &run->error)))
+    if (FAILED(result = ApplyDuration(run->control, segment.IsHold() ? "--hold" : "--duration",
+                                      segment.seconds, &run->error)))
       return result;
     run->segment = &segment;
     run->segmentBase = run->segmentTap->FramesSeen();
@@ -146,8 +145,9 @@ HRESULT BuildSegments(IBaseFilter* filter, const FrameFormat& format, ShowRun* r
 // The plan at the filter's interval; a show of no frames, or of too many, is refused.
 HRESULT PlanFor(const RenderRequest& request, int pictures, REFERENCE_TIME interval, ShowPlan* plan,
                 std::string* error) {
-  if (!PlanShow(pictures, SecondsToUnits(request.holdSeconds), SecondsToUnits(request.durationSeconds),
-                interval, request.kinds, plan)) {
+  const std::vector<long> kinds(request.kinds.begin(), request.kinds.end());
+  if (!PlanShow(ShowParts(pictures, request.timings, request.holdSeconds, request.durationSeconds, kinds),
+                interval, plan)) {
     *error = "the slideshow is too long: more than " + std::to_string(INT_MAX) + " frames";
     return E_INVALIDARG;
   }
@@ -217,12 +217,13 @@ std::string Report(const RenderRequest& request, const RenderSession& session, c
                    std::size_t pictures, const OutputRequest& outputs) {
   std::string kinds;
   for (LONG kind : request.kinds) kinds += (kinds.empty() ? "" : ", ") + KindLabel(kind);
+  const std::string parts = DescribePart(SecondsToUnits(request.holdSeconds), plan.interval) + " each, " +
+                            DescribePart(SecondsToUnits(request.durationSeconds), plan.interval) + " of " +
+                            kinds + " between";
   return "rendered " + std::to_string(plan.totalFrames) + " frames: " + std::to_string(pictures) +
-         " pictures, " + DescribePart(SecondsToUnits(request.holdSeconds), plan.interval) + " each, " +
-         DescribePart(SecondsToUnits(request.durationSeconds), plan.interval) + " of " + kinds +
-         " between (" + DescribeSpacing(request.filter.spacing) + ") at " +
-         DescribeFrameFormat(session.Format()) + " with the filter from " + session.Origin() + "\n" +
-         DescribeOutputs(outputs);
+         " pictures, " + (request.timings.empty() ? parts : "timed as listed, otherwise " + parts) + " (" +
+         DescribeSpacing(request.filter.spacing) + ") at " + DescribeFrameFormat(session.Format()) +
+         " with the filter from " + session.Origin() + "\n" + DescribeOutputs(outputs);
 }
 
 }  // namespace

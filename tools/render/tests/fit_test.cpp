@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "blur_fill.h"
 #include "resample.h"
 
 namespace molvane::render {
@@ -40,6 +42,51 @@ TEST(FitGeometry, PlacesPicturesOfEveryShape) {
     EXPECT_EQ(actual.placeX, expected.placeX) << name;
     EXPECT_EQ(actual.placeY, expected.placeY) << name;
   }
+}
+
+// --fit blur: the picture exactly where the letterbox puts it, the bars a darkened blur of
+// the picture (a flat picture's bars its colour halved; each bar follows the picture's side
+// nearest to it), and a picture that fills the frame as the crop gives it.
+TEST(BlurFit, ThePictureOverADarkenedBlurOfItself) {
+  const FrameFormat format;                                   // 320 x 240
+  auto pixel = [&format](const Frame& frame, int x, int y) {  // top-down coordinates
+    const std::uint8_t* at = frame.data() + std::size_t(format.height - 1 - y) * format.Stride() + x * 3;
+    return std::vector<int>{at[0], at[1], at[2]};
+  };
+  Bitmap flat(640, 160);  // 4:1: bars of 80 rows above and below
+  for (std::size_t index = 0; index < flat.pixels.size(); index += 3) {
+    flat.pixels[index] = 50, flat.pixels[index + 1] = 100, flat.pixels[index + 2] = 201;
+  }
+  const Frame flatFrame = FitBitmap(flat, FitMode::Blur, format);
+  EXPECT_FALSE(flatFrame == FitBitmap(flat, FitMode::Letterbox, format)) << "the bars are not black";
+  const struct {
+    int x, y;
+    std::vector<int> expected;
+  } flatPixels[] = {{0, 0, {25, 50, 100}},   {319, 79, {25, 50, 100}},   {160, 239, {25, 50, 100}},
+                    {0, 80, {50, 100, 201}}, {319, 159, {50, 100, 201}}, {160, 120, {50, 100, 201}}};
+  for (const auto& entry : flatPixels) {
+    EXPECT_EQ(pixel(flatFrame, entry.x, entry.y), entry.expected) << entry.x << ", " << entry.y;
+  }
+  // Top half white, bottom half black: the bar above is lighter than the bar below, and
+  // every bar pixel is at most half the picture's brightest.
+  Bitmap halves(640, 160);
+  for (int y = 0; y < 80; ++y) std::memset(halves.Row(y), 255, std::size_t(halves.Stride()));
+  const Frame halvesFrame = FitBitmap(halves, FitMode::Blur, format);
+  const Frame letterboxed = FitBitmap(halves, FitMode::Letterbox, format);
+  for (int y = 80; y < 160; ++y) {
+    for (int x = 0; x < 320; x += 53)
+      EXPECT_EQ(pixel(halvesFrame, x, y), pixel(letterboxed, x, y)) << x << ", " << y;
+  }
+  EXPECT_GT(pixel(halvesFrame, 160, 0)[0], pixel(halvesFrame, 160, 239)[0]);
+  for (int y : {0, 40, 79, 160, 200, 239}) {
+    EXPECT_LE(pixel(halvesFrame, 160, y)[0], 255 / 2) << y;
+  }
+  // A picture of the frame's proportions leaves no bar: as the crop.
+  Bitmap filling(640, 480);
+  for (std::size_t index = 0; index < filling.pixels.size(); ++index)
+    filling.pixels[index] = static_cast<std::uint8_t>(index * 7);
+  EXPECT_TRUE(FitBitmap(filling, FitMode::Blur, format) == FitBitmap(filling, FitMode::Crop, format));
+  EXPECT_FALSE(LeavesBars(ComputeFit(640, 480, FitMode::Blur, format), format.width, format.height));
 }
 
 TEST(Resample, SameSizeCopiesAndFlatStaysFlat) {

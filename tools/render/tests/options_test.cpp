@@ -135,7 +135,7 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--kind"}, "--kind needs a value"},
       {{L"--duration", L"long"}, "--duration 'long' is not a number of seconds"},
       {{L"--interval", L"0.04s"}, "--interval '0.04s' is not a number of seconds"},
-      {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop or stretch"},
+      {{L"--fit", L"fill"}, "--fit 'fill' is not letterbox, crop, stretch or blur"},
       {{L"--out", L""}, "--out needs a non-empty path"},
       {{L"--loud"}, "unknown option --loud"},
       {{L"--start", L"soon"}, "--start 'soon' is not a number of seconds"},
@@ -164,6 +164,11 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--shuffle", L"--seed", L"-1"}, "--seed '-1' is not a whole number"},
       {{L"--shuffle", L"--seed", L"4294967296"}, "--seed '4294967296' is not a whole number"},
       {{L"--seed", L"4"}, "--seed orders the pictures --shuffle draws: add --shuffle"},
+      {{L"--out", L"show.mp4"},
+       "--out 'show.mp4' does not end in .avi or .y4m, and is not - (standard output)"},
+      {{L"--out", L"show.y4m", L"--size", L"320x239"},
+       "--out 'show.y4m' writes 4:2:0 video, whose sides are even: --size 320x239 is not"},
+      {{L"--out", L"-", L"--graph"}, "--graph prints to standard output, which --out - fills with the video"},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
@@ -214,7 +219,8 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "                     a slideshow takes the kinds of a list in turn\n"
       "  --duration SEC     length of each transition in seconds (default 1)\n"
       "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
-      "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder)\n"
+      "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder), each\n"
+      "                     optionally followed by hold=SEC kind=KIND duration=SEC of its own\n"
       "  --recursive        a folder gives the pictures of its subfolders too, in path order\n"
       "  --shuffle          the pictures in a random order; --seed N gives the same order again\n"
       "  --seed N           the order --shuffle draws, 0 to 4294967295 (default: a new one each run)\n"
@@ -228,8 +234,9 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "                     (steps of 1/1024, a picture dissolving into itself stays itself)\n"
       "  --start SEC        render from this media time on (default 0)\n"
       "  --stop SEC         render up to this media time (default: the duration)\n"
-      "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch\n"
-      "  --out FILE.avi     the video (the default output: transition.avi)\n"
+      "  --fit MODE         letterbox (default: whole picture, black bars), crop, stretch, blur\n"
+      "  --out FILE.avi     the video (the default output: transition.avi); FILE.y4m or - (standard\n"
+      "                     output) writes it as a YUV4MPEG2 stream any encoder reads\n"
       "  --codec CODEC      mjpeg (default: Motion-JPEG) or uncompressed (the frames in\n"
       "                     --format); rgb24 is uncompressed for --format rgb24 only\n"
       "  --quality Q        JPEG quality of an mjpeg video, 1 to 100 (default 90)\n"

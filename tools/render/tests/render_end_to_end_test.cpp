@@ -554,5 +554,34 @@ TEST_F(RenderTool, TheSummaryCountsInWords) {
       << run.output;
 }
 
+// --fit blur through the tool, the picture decoded and fitted as every picture is: a flat
+// 4:1 picture stays itself in the middle of the frame, over bars of its colour halved.
+TEST_F(RenderTool, BlurFitFillsTheBarsWithThePictureDarkened) {
+  Bitmap flat(640, 160);
+  for (std::size_t index = 0; index < flat.pixels.size(); index += 3) {
+    flat.pixels[index] = 50, flat.pixels[index + 1] = 100, flat.pixels[index + 2] = 201;
+  }
+  const std::wstring path = folder_.File(L"flat.png"), avi = folder_.File(L"blur.avi");
+  ASSERT_EQ(EncodePicture(path, GUID_ContainerFormatPng, flat), S_OK);
+  const RunResult run = RunTool(Quoted(path) + L" " + Quoted(path) +
+                                    L" --fit blur --duration 0.08 --codec uncompressed --out " + Quoted(avi),
+                                folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  AviFile file;
+  ASSERT_TRUE(ReadAvi(avi, &file));
+  ASSERT_FALSE(file.frames.empty());
+  const std::vector<std::uint8_t>& frame = file.frames[0];
+  const std::size_t stride = 320 * 3;
+  const struct {
+    int x, y;  // from the picture's top
+    std::vector<int> expected;
+  } pixels[] = {{0, 0, {25, 50, 100}},   {160, 239, {25, 50, 100}},  {319, 79, {25, 50, 100}},
+                {0, 80, {50, 100, 201}}, {160, 120, {50, 100, 201}}, {319, 159, {50, 100, 201}}};
+  for (const auto& entry : pixels) {
+    const std::uint8_t* at = frame.data() + std::size_t(239 - entry.y) * stride + entry.x * 3;
+    EXPECT_EQ((std::vector<int>{at[0], at[1], at[2]}), entry.expected) << entry.x << ", " << entry.y;
+  }
+}
+
 }  // namespace
 }  // namespace molvane::testing

@@ -40,6 +40,13 @@ std::vector<std::vector<std::uint8_t>> ShowFrames(const std::vector<std::vector<
   return frames;
 }
 
+void WriteText(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
 class Slideshow : public ComTest {
  protected:
   void SetUp() override {
@@ -292,6 +299,67 @@ TEST_F(Slideshow, MistakesOfTheCommandLineExitTwoAndWriteNothing) {
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
     for (const std::wstring& output : {avi, sheet}) EXPECT_FALSE(FileExists(output)) << Utf8(output);
     EXPECT_EQ(TemporaryFolder::ListOf(folder_.File(L"photos")).size(), 4u);
+    EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
+  }
+}
+
+// A list's lines give their pictures' own hold, kind and duration, a quoted path may hold
+// spaces, and what a line leaves out comes from the options.
+TEST_F(Slideshow, AListsOwnTimingsShapeTheShowPictureByPicture) {
+  MoveFileW(PicturePath(2).c_str(), folder_.File(L"photos\\picture three.png").c_str());
+  const std::wstring list = folder_.File(L"photos\\timed.txt");
+  WriteText(list,
+            "picture-1.png hold=0.08\r\n"
+            "picture-2.png\tkind=fade-through-black duration=0.16\r\n"
+            "\"picture three.png\" hold=0\r\n"
+            "picture-4.png duration=5 kind=black\r\n");
+  // The options: 0.12 s holds (3 frames), 0.2 s dissolves (5 frames).
+  const std::vector<Segment> segments = {
+      {0, 0, 0, 2, 0},           {0, 1, kDissolve, 5, 2000000}, {1, 1, 0, 3, 0},
+      {1, 2, kFade, 4, 1600000}, {2, 3, kDissolve, 5, 2000000}, {3, 3, 0, 3, 0}};
+  const std::vector<std::vector<std::uint8_t>> expected = ShowFrames(pictures_, segments);
+  const std::wstring avi = folder_.File(L"timed.avi");
+  const RunResult run =
+      RunTool(L"--list " + Quoted(list) +
+                  L" --hold 0.12 --duration 0.2 --percent-steps --codec rgb24 --out " + Quoted(avi),
+              folder_);
+  ASSERT_EQ(run.exitCode, 0u) << run.output;
+  EXPECT_NE(run.output.find("rendered 22 frames: 4 pictures, timed as listed"), std::string::npos)
+      << run.output;
+  AviFile file;
+  ASSERT_TRUE(ReadAvi(avi, &file));
+  ASSERT_EQ(file.frames.size(), expected.size());
+  for (std::size_t index = 0; index < expected.size(); ++index) {
+    EXPECT_TRUE(file.frames[index] == expected[index]) << "frame " << index;
+  }
+}
+
+// A bad value in a list is refused in one line naming the list and its line, and nothing is written.
+TEST_F(Slideshow, AListsBadTimingsAreRefusedNamingTheLine) {
+  const std::wstring list = folder_.File(L"photos\\timed.txt"), avi = folder_.File(L"show.avi");
+  const std::string where = "molvane-render: the list '" + Utf8(list) + "', line 2";
+  const struct {
+    std::string line;
+    std::string message;  // after where
+    DWORD exitCode;
+  } cases[] = {
+      {"picture-2.png hold=-1", ": hold '-1' is not a number of seconds from 0 to 86400", 1},
+      {"picture-2.png duration=soon", ": duration 'soon' is not a number of seconds", 1},
+      {"picture-2.png kind=spin", ": kind 'spin' is not a kind (fade-through-black, dissolve", 1},
+      {"picture-2.png speed=2", ": 'speed=' is not a setting (hold=, kind= or duration=)", 1},
+      {"picture-2.png hold=1 hold=2", ": hold= is given twice", 1},
+      {"\"picture-2.png hold=1", ": the quoted path has no closing quote", 1},
+      {"\"picture-2.png\" fast", ": 'fast' is not a setting", 1},
+      {"picture-2.png hold=0.02", ": hold=0.02 gives no frame: it is shorter than --interval 0.04", 2},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.line);
+    WriteText(list, "picture-1.png\n" + entry.line + "\npicture-3.png\n");
+    const RunResult run = RunTool(L"--list " + Quoted(list) + L" --out " + Quoted(avi), folder_);
+    EXPECT_EQ(run.exitCode, entry.exitCode) << run.output;
+    EXPECT_EQ(run.output.find(where + entry.message), 0u) << run.output;
+    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
+    EXPECT_FALSE(FileExists(avi));
     EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
   }
 }

@@ -9,7 +9,7 @@ namespace molvane::render {
 namespace {
 
 constexpr long long kInterval = 400000;  // 40 ms
-constexpr long kDissolve = 1, kFade = 0;
+constexpr long kDissolve = 1, kFade = 0, kCut = 2;
 
 TEST(SlideshowPlan, HoldsAndTransitionsInTurnOnOneTimeline) {
   ShowPlan plan;
@@ -72,6 +72,66 @@ TEST(SlideshowPlan, RefusesWhatCannotBeShown) {
   EXPECT_FALSE(PlanShow(3, 20000000, -1, kInterval, {kDissolve}, &plan));
   EXPECT_FALSE(PlanShow(1000, LLONG_MAX / 2, 0, 10000, {kDissolve}, &plan)) << "past the largest frame count";
   EXPECT_EQ(plan.totalFrames, 0);
+}
+
+// A list file's own timings: each picture's hold and the transition into the next, the
+// rest from the options; the frame count is the sum over the pictures.
+TEST(SlideshowPlan, PicturesOwnTimingsAddUpPictureByPicture) {
+  const struct {
+    const char* what;
+    std::vector<PictureTiming> timings;  // the options: 2 s holds, 1 s dissolves
+    std::vector<int> frames;             // of each segment, in order
+    std::vector<long> kinds;             // of each transition, in order
+  } cases[] = {
+      {"none given: the options' formula", {}, {50, 25, 50, 25, 50}, {kDissolve, kDissolve}},
+      {"a hold of its own",
+       {{}, {3.0, std::nullopt, std::nullopt}, {}},
+       {50, 25, 75, 25, 50},
+       {kDissolve, kDissolve}},
+      {"a transition of its own into the next",
+       {{std::nullopt, kFade, 0.5}, {}, {}},
+       {50, 12, 50, 25, 50},
+       {kFade, kDissolve}},
+      {"the last picture's transition leads nowhere",
+       {{}, {}, {1.0, kFade, 4.0}},
+       {50, 25, 50, 25, 25},
+       {kDissolve, kDissolve}},
+      {"a hold of 0 and a cut of 0: the picture passes in its transitions",
+       {{}, {0.0, std::nullopt, 0.0}, {}},
+       {50, 25, 50},
+       {kDissolve}},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.what);
+    ShowPlan plan;
+    ASSERT_TRUE(PlanShow(ShowParts(3, entry.timings, 2.0, 1.0, {kDissolve}), kInterval, &plan));
+    std::vector<int> frames;
+    std::vector<long> kinds;
+    int next = 0, sum = 0;
+    for (const ShowSegment& segment : plan.segments) {
+      frames.push_back(segment.frames);
+      if (!segment.IsHold()) kinds.push_back(segment.kind);
+      EXPECT_EQ(segment.firstFrame, next) << "no gap and no overlap";
+      EXPECT_EQ(segment.duration, SecondsToUnits(segment.seconds)) << "the seconds the filter is given";
+      next += segment.frames;
+    }
+    for (int count : entry.frames) sum += count;
+    EXPECT_EQ(frames, entry.frames);
+    EXPECT_EQ(kinds, entry.kinds);
+    EXPECT_EQ(plan.totalFrames, sum);
+  }
+  // The options' kinds in turn for the transitions a list leaves them to.
+  ShowPlan plan;
+  ASSERT_TRUE(
+      PlanShow(ShowParts(4, {{}, {std::nullopt, kCut, std::nullopt}, {}, {}}, 0.0, 1.0, {kDissolve, kFade}),
+               kInterval, &plan));
+  std::vector<long> kinds;
+  for (const ShowSegment& segment : plan.segments) kinds.push_back(segment.kind);
+  EXPECT_EQ(kinds, (std::vector<long>{kDissolve, kCut, kDissolve}));
+  EXPECT_FALSE(PlanShow(ShowParts(2, {{-1.0, std::nullopt, std::nullopt}, {}}, 2.0, 1.0, {kDissolve}),
+                        kInterval, &plan))
+      << "a negative hold";
+  EXPECT_FALSE(PlanShow(std::vector<PicturePart>{}, kInterval, &plan)) << "no pictures";
 }
 
 TEST(SlideshowPlan, SecondsBecomeUnitsAsTheFilterTruncates) {

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Checks of molvane-render that need Linux around the Windows program: an independent
 # reader (ffprobe) for its video, a real full file system, and signals.
-#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | full-disk | signals | vanished-folder
-# Exits 77 (skipped) when the check cannot be set up here (no ffprobe, not root).
+#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | yuv-pipe | full-disk | signals | vanished-folder
+# Exits 77 (skipped) when the check cannot be set up here (no ffprobe or ffmpeg, not root).
 set -euo pipefail
 check=$1
 build=$2
@@ -54,6 +54,44 @@ TABLE
     read -r codec frames < <(ffprobe -v error -count_frames -select_streams v:0 \
       -show_entries stream=codec_name,nb_read_frames -of csv=p=0 part.avi | tr ',' ' ')
     [ "$codec $frames" = "mjpeg 6" ] || fail "ffprobe reads '$codec $frames' of the part, expected 'mjpeg 6'"
+    # A list's own timings, a quoted path among them: at 0.04 s, 10 + 5 (the options' 0.2 s
+    # dissolve) + 5 + 3 (cut=0.12) + 0 (hold=0) + 5 + 5 frames.
+    mkdir 'list pictures'
+    cp "$pictures/02-sea.png" 'list pictures/the sea.png'
+    printf '%s hold=0.4\n"%s"\tkind=cut duration=0.12\n%s hold=0\n%s\n' "$pictures/01-dawn.png" \
+      'list pictures/the sea.png' "$pictures/03-forest.png" "$pictures/04-night.png" >timed.txt
+    "$render" "$build" --list timed.txt --hold 0.2 --duration 0.2 --out timed.avi >/dev/null
+    read -r frames < <(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+      -of csv=p=0 timed.avi)
+    [ "$frames" = 33 ] || fail "ffprobe reads $frames frames of the listed timings, expected 33"
+    ;;
+  yuv-pipe)
+    command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null ||
+      { echo "ffmpeg is not installed" >&2; exit 77; }
+    pictures=$here/../../../docs/pictures
+    # The show through a pipe into the host's encoder: every frame in the MP4.
+    # 4 * floor(0.2 / 0.04) + 3 * floor(0.2 / 0.04) = 35 frames.
+    "$render" "$build" "$pictures" --hold 0.2 --duration 0.2 --out - 2>said.txt |
+      ffmpeg -v error -i - show.mp4 || fail "the pipe into ffmpeg failed: $(cat said.txt)"
+    read -r got < <(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=width,height,pix_fmt,r_frame_rate,nb_read_frames -of csv=p=0 show.mp4 | tr ',' ' ')
+    [ "$got" = "320 240 yuv420p 25/1 35" ] || fail "ffprobe reads '$got' of show.mp4, expected '320 240 yuv420p 25/1 35'"
+    grep -q "video:  standard output" said.txt || fail "the summary is not on standard error: $(cat said.txt)"
+    # A .y4m as ffprobe reads it: the range and siting the header names.
+    "$render" "$build" --size 1280x720 --fps 30 --duration 0.2 --out hd.y4m >/dev/null
+    read -r got < <(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=width,height,pix_fmt,color_range,chroma_location,nb_read_frames -of csv=p=0 hd.y4m |
+      tr ',' ' ')
+    [ "$got" = "1280 720 yuv420p tv center 7" ] || fail "ffprobe reads '$got' of hd.y4m, expected '1280 720 yuv420p tv center 7'"
+    # A reader that stops reading ends the run at once, in one line, with status 1.
+    set +e
+    timeout 120 "$render" "$build" --duration 100 --out - 2>said.txt | head -c 100000 >/dev/null
+    status=${PIPESTATUS[0]}
+    set -e
+    [ "$status" -eq 1 ] || fail "a closed pipe: exit status $status, expected 1"
+    message=$(tr -d '\r' <said.txt)
+    [ "$message" = "molvane-render: cannot write the video to standard output: its reader closed the pipe" ] ||
+      fail "a closed pipe: '$message'"
     ;;
   full-disk)
     [ "$(id -u)" -eq 0 ] && mkdir full && mount -t tmpfs -o size=3m tmpfs full 2>/dev/null ||

@@ -10,6 +10,7 @@
 // Plain arithmetic on 100 ns units: no Windows header.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "frame_timing.h"
@@ -26,6 +27,7 @@ struct ShowSegment {
   long long duration;  // the run's duration as the filter takes it, in 100 ns units
   int frames;          // taken from the run: floor(duration / interval), never zero
   int firstFrame;      // index of the segment's first frame in the show
+  double seconds = 0;  // the duration as given, in seconds, for the filter's SetDuration
   bool IsHold() const { return fromPicture == toPicture; }
 };
 
@@ -41,5 +43,33 @@ struct ShowPlan {
 // positive, a negative time) or the show would exceed the largest frame count.
 bool PlanShow(int pictures, long long hold, long long duration, long long interval,
               const std::vector<long>& kinds, ShowPlan* plan);
+
+// What a list file's line says of its picture's timing; what it leaves out the command
+// line gives.
+struct PictureTiming {
+  std::optional<double> holdSeconds;      // hold=SECONDS
+  std::optional<long> kind;               // kind=NAME: the transition into the next picture
+  std::optional<double> durationSeconds;  // duration=SECONDS: that transition's length
+  bool IsEmpty() const { return !holdSeconds && !kind && !durationSeconds; }
+};
+
+// One picture's part of a show, every value settled: its hold, then the transition from
+// it into the next picture (none after the last).
+struct PicturePart {
+  double holdSeconds;
+  long kind;
+  double durationSeconds;
+};
+
+// The parts of a show of `pictures` pictures: each picture's own timing where `timings`
+// (empty, or one entry a picture) gives it, else the hold and the duration given for all
+// and the kinds in turn (transition n takes kinds[n % size]).
+std::vector<PicturePart> ShowParts(int pictures, const std::vector<PictureTiming>& timings,
+                                   double holdSeconds, double durationSeconds,
+                                   const std::vector<long>& kinds);
+
+// Plans a show of the parts, each time truncated to 100 ns units as the filter takes it.
+// False as the PlanShow above (no parts, a time that is negative or not a number).
+bool PlanShow(const std::vector<PicturePart>& parts, long long interval, ShowPlan* plan);
 
 }  // namespace molvane::render
