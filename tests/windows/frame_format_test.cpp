@@ -364,15 +364,14 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
   for (const TransitionKindInfo& kind : kTransitionKinds) {
     if (kind.value >= 256) kinds.push_back(kind.value);
   }
-  size_t samplesBefore = 0;
   for (LONG kind : kinds) {
     SCOPED_TRACE(::testing::Message() << "kind " << kind);
     ASSERT_EQ(control->SetTransitionType(kind), S_OK);
     ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
     graph.Stop();
-    std::vector<GrabbedSample> samples = graph.recorder.Samples();
-    samples.erase(samples.begin(), samples.begin() + samplesBefore);  // the earlier kinds'
-    samplesBefore += samples.size();
+    // This kind's alone, handed over: 35 kinds of 1080p frames kept would not fit a
+    // 32-bit process.
+    const std::vector<GrabbedSample> samples = graph.recorder.Take();
     // Media starts 0, 1/30 s, 2/30 s and 3/30 s (= 0.0999999 s) are within the 0.1 s.
     ASSERT_EQ(samples.size(), 4u);
     for (size_t i = 0; i < samples.size(); ++i) {
@@ -389,59 +388,6 @@ TEST_P(FormatTable, EveryKindArrivesAsComposedHere) {
     }
   }
 }
-
-// Every kind through Wine's graph at the classic frame and the largest common
-// one, each delivered frame equal to the kernels' reference composing it here.
-class EveryKindTable : public FrameFormats, public ::testing::WithParamInterface<FormatRun> {};
-
-TEST_P(EveryKindTable, EveryKindArrivesAsItsReferenceComposesIt) {
-  const FormatRun run = GetParam();
-  const Format& wanted = run.format;
-  ASSERT_EQ(format->SetFrameFormat(wanted.width, wanted.height, wanted.bitCount), S_OK);
-  const std::vector<BYTE> from = RandomImage(wanted.frameBytes, 3), to = RandomImage(wanted.frameBytes, 4);
-  ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
-  ASSERT_EQ(format->SetSmoothBlend(run.smooth), S_OK);
-  constexpr REFERENCE_TIME kInterval = 333333;
-  constexpr REFERENCE_TIME kDuration = 1000000;
-  ASSERT_EQ(format->SetFrameIntervalTime(kInterval), S_OK);
-  ASSERT_EQ(control->SetDuration(0.1), S_OK);
-  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
-  graph.RemoveClock();
-
-  const molvane::FrameFormat frame = molvane::MakeFrameFormat(wanted.width, wanted.height, wanted.bitCount);
-  const molvane::BlendPrecision precision =
-      run.smooth ? molvane::BlendPrecision::Smooth : molvane::BlendPrecision::WholePercent;
-  const molvane::BlendTable table;
-  std::vector<BYTE> expected(static_cast<size_t>(wanted.frameBytes));
-  size_t samplesBefore = 0;
-  for (const molvane::TransitionKindInfo& kind : molvane::kTransitionKinds) {
-    SCOPED_TRACE(::testing::Message() << kind.name);
-    ASSERT_EQ(control->SetTransitionType(kind.value), S_OK);
-    ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
-    graph.Stop();
-    std::vector<GrabbedSample> samples = graph.recorder.Samples();
-    samples.erase(samples.begin(), samples.begin() + samplesBefore);
-    samplesBefore += samples.size();
-    ASSERT_EQ(samples.size(), 4u);
-    for (size_t i = 0; i < samples.size(); ++i) {
-      ASSERT_EQ(samples[i].bytes.size(), expected.size()) << "sample " << i;
-      const double progress = static_cast<double>(samples[i].mediaEnd) / static_cast<double>(kDuration);
-      molvane::reference::ComposeRoutineFor(kind.value, precision)(table, {from.data(), to.data()}, progress,
-                                                                   frame, expected.data(), 0, frame.height);
-      EXPECT_TRUE(samples[i].bytes == expected) << "sample " << i << " at " << progress;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Formats, EveryKindTable,
-                         ::testing::Values(FormatRun{{320, 240, 24, 960, 230400}, false},
-                                           FormatRun{{320, 240, 24, 960, 230400}, true},
-                                           FormatRun{{1920, 1080, 32, 7680, 8294400}, false}),
-                         [](const ::testing::TestParamInfo<FormatRun>& info) {
-                           const Format& f = info.param.format;
-                           return std::to_string(f.width) + "x" + std::to_string(f.height) + "x" +
-                                  std::to_string(f.bitCount) + (info.param.smooth ? "Smooth" : "Percent");
-                         });
 
 INSTANTIATE_TEST_SUITE_P(Formats, FormatTable,
                          ::testing::Values(FormatRun{{320, 240, 24, 960, 230400}, false},
