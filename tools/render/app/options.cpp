@@ -72,10 +72,10 @@ std::string Alternatives(const std::vector<std::string>& names) {
   return text;
 }
 
-// "a name or value that --kinds lists (0 to 3, 256 to 286; default dissolve), or all;"
+// "a name or value --kinds lists (0 to 3); default dissolve"
 std::string KindChoices() {
-  return std::string("a name or value that --kinds lists (") + KindValueRanges() + "; default " +
-         KindName(kDefaultKind) + "), or " + kEveryKindName + ";";
+  return std::string("a name or value --kinds lists (") + KindValueRanges() + "); default " +
+         KindName(kDefaultKind);
 }
 
 std::string Refusal(const Option& option, const std::wstring& value, const std::string& reason) {
@@ -340,7 +340,7 @@ bool TakeSwitch(const Option&, const std::wstring&, Parsing* parsing, std::strin
 }
 
 const Option kOptions[] = {
-    {"--kind", "KIND[,KIND...]", "a slideshow takes the kinds of a list in turn, all of them with all",
+    {"--kind", "KIND[,KIND...]", "all: every kind in turn; a slideshow takes the kinds of a list in turn",
      KindChoices, TakeKind},
     {"--kinds", nullptr, "list every kind: its value, its name and what it does", nullptr,
      TakeSwitch<&RenderOptions::listKinds>},
