@@ -54,6 +54,18 @@ TABLE
     read -r codec frames < <(ffprobe -v error -count_frames -select_streams v:0 \
       -show_entries stream=codec_name,nb_read_frames -of csv=p=0 part.avi | tr ',' ' ')
     [ "$codec $frames" = "mjpeg 6" ] || fail "ffprobe reads '$codec $frames' of the part, expected 'mjpeg 6'"
+    # --kind all: a show of one picture more than there are kinds takes each kind once,
+    # in the list's order; with no holds, two frames a transition.
+    kinds=$("$render" "$build" --kinds | wc -l)
+    : >show.txt
+    for ((n = 0; n <= kinds; n++)); do printf '%s\n' "$pictures"/0$((n % 4 + 1))-*.png >>show.txt; done
+    summary=$("$render" "$build" --list show.txt --kind all --hold 0 --duration 0.08 --size 64x48 --out all.avi)
+    read -r codec frames < <(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=codec_name,nb_read_frames -of csv=p=0 all.avi | tr ',' ' ')
+    [ "$codec $frames" = "mjpeg $((2 * kinds))" ] ||
+      fail "ffprobe reads '$codec $frames' of --kind all, expected 'mjpeg $((2 * kinds))'"
+    every=$("$render" "$build" --kinds | awk '{print $2}' | paste -sd, | sed 's/,/, /g')
+    [[ $summary == *" of $every between"* ]] || fail "--kind all: the summary names not every kind in turn: $summary"
     ;;
   full-disk)
     [ "$(id -u)" -eq 0 ] && mkdir full && mount -t tmpfs -o size=3m tmpfs full 2>/dev/null ||
