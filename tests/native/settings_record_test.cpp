@@ -12,7 +12,7 @@
 namespace molvane {
 namespace {
 
-constexpr TransitionSettings kChanged = {-7, 25000000, 333667, 1920, 1080, 32, true};
+constexpr TransitionSettings kChanged = {-7, 25000000, 333667, 1920, 1080, 32, true, 0, 0};
 
 TEST(SettingsRecord, HasTheDocumentedLittleEndianLayout) {
   const RecordHeader header = EncodeRecordHeader(kChanged, 0x01020304, 0);
@@ -35,9 +35,10 @@ TEST(SettingsRecord, HasTheDocumentedLittleEndianLayout) {
 TEST(SettingsRecord, EveryValueComesBackAsWritten) {
   const TransitionSettings cases[] = {
       kChanged,
-      {1, 100000, 400000, 320, 240, 24, false},
+      {1, 100000, 400000, 320, 240, 24, false, 0, 0},
       {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int64_t>::max(),
-       std::numeric_limits<std::int64_t>::min(), -1, 0, std::numeric_limits<std::int32_t>::max(), false},
+       std::numeric_limits<std::int64_t>::min(), -1, 0, std::numeric_limits<std::int32_t>::max(), false, 0,
+       0},
   };
   for (const TransitionSettings& settings : cases) {
     const RecordHeader header = EncodeRecordHeader(settings, 0xFFFFFFFF, 12);

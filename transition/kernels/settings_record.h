@@ -39,12 +39,14 @@ struct TransitionSettings {
   std::int32_t height;
   std::int32_t bitCount;
   bool smoothBlend;
+  std::int32_t easing;        // an EasingCurve's value (easing.h)
+  std::int32_t edgeSoftness;  // thousandths
 };
 
 constexpr bool operator==(const TransitionSettings& a, const TransitionSettings& b) {
   return a.kind == b.kind && a.duration == b.duration && a.frameInterval == b.frameInterval &&
          a.width == b.width && a.height == b.height && a.bitCount == b.bitCount &&
-         a.smoothBlend == b.smoothBlend;
+         a.smoothBlend == b.smoothBlend && a.easing == b.easing && a.edgeSoftness == b.edgeSoftness;
 }
 
 constexpr std::uint8_t kRecordMagic[4] = {'M', 'V', 'T', 'R'};
