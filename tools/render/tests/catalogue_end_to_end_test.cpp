@@ -140,6 +140,29 @@ TEST_F(KindsTool, EachCellIsTheFramesOfItsKindAtItsStep) {
   }
 }
 
+// --easing moves the progress before the kind reads it: halfway through a dissolve of eight
+// intervals, ease-in (t^3) shows the linear frame at 1/8, ease-out the one at 7/8, and
+// ease-in-out, like linear with no softness, the linear frame itself.
+TEST_F(KindsTool, EasingMovesTheProgressTheFilterComposes) {
+  const std::wstring settings = L"--size 33x17 --kind dissolve --duration 8 --interval 1";
+  const struct {
+    const wchar_t* style;
+    int linearFrame;  // of frame 3, at t = 1/2
+  } cases[] = {
+      {L"--easing ease-in", 0},
+      {L"--easing ease-out", 6},
+      {L"--easing ease-in-out", 3},
+      {L"--easing linear --softness 0", 3},
+  };
+  const Bitmap halfway = RenderedFrame(settings, 3);
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(Utf8(entry.style));
+    const Bitmap eased = RenderedFrame(settings + L" " + entry.style, 3);
+    EXPECT_EQ(eased.pixels, RenderedFrame(settings, entry.linearFrame).pixels);
+    EXPECT_EQ(eased.pixels == halfway.pixels, entry.linearFrame == 3);
+  }
+}
+
 // A catalogue that cannot be written, or would replace a picture, is refused in one line
 // and leaves no file.
 TEST_F(KindsTool, ACatalogueThatCannotBeWrittenLeavesNothing) {
