@@ -72,12 +72,6 @@ std::string Alternatives(const std::vector<std::string>& names) {
   return text;
 }
 
-// "a name or value --kinds lists (0 to 3); default dissolve"
-std::string KindChoices() {
-  return std::string("a name or value --kinds lists (") + KindValueRanges() + "); default " +
-         KindName(kDefaultKind);
-}
-
 std::string Refusal(const Option& option, const std::wstring& value, const std::string& reason) {
   return std::string(option.name) + " '" + Utf8(value) + "' " + reason;
 }
@@ -340,8 +334,10 @@ bool TakeSwitch(const Option&, const std::wstring&, Parsing* parsing, std::strin
 }
 
 const Option kOptions[] = {
-    {"--kind", "KIND[,KIND...]", "all: every kind in turn; a slideshow takes the kinds of a list in turn",
-     KindChoices, TakeKind},
+    {"--kind", "KIND[,KIND...]",
+     "a name or value that --kinds lists, dissolve by default; all:\n"
+     "every kind in turn; a slideshow takes the kinds of a list in turn",
+     nullptr, TakeKind},
     {"--kinds", nullptr, "list every kind: its value, its name and what it does", nullptr,
      TakeSwitch<&RenderOptions::listKinds>},
     {"--easing", "CURVE", "how the progress moves: linear (default), ease-in, ease-out, ease-in-out", nullptr,

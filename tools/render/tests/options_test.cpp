@@ -323,7 +323,6 @@ TEST(RenderOptions, TheCodecAndTheIntervalAskedOfTheFilter) {
 // Word for word: the usage text is made from the option table and the kinds' names.
 TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
   const std::string expected =
-      std::string() +
       "usage: molvane-render [FROM TO] [options]\n"
       "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
       "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
@@ -331,10 +330,8 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
       "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
       "\n"
-      "  --kind KIND[,KIND...]  a name or value --kinds lists (" +
-      KindValueRanges() +
-      "); default dissolve\n"
-      "                     all: every kind in turn; a slideshow takes the kinds of a list in turn\n"
+      "  --kind KIND[,KIND...]  a name or value that --kinds lists, dissolve by default; all:\n"
+      "                     every kind in turn; a slideshow takes the kinds of a list in turn\n"
       "  --kinds            list every kind: its value, its name and what it does\n"
       "  --easing CURVE     how the progress moves: linear (default), ease-in, ease-out, ease-in-out\n"
       "  --softness FRACTION  an edge's blended band, a fraction of the frame's larger side\n"
