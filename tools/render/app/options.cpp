@@ -99,8 +99,8 @@ bool ParseNumber(const std::wstring& text, double* number) {
   return *end == L'\0';
 }
 
-// "dissolve,fade-through-black": each name or number in turn, all for every kind; false with the one refused
-// in *refused.
+// "dissolve,fade-through-black": each name or number in turn, "all" for every kind;
+// false with the one refused in *refused.
 bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring* refused) {
   kinds->clear();
   std::size_t begin = 0;

@@ -1,5 +1,5 @@
 // The tool's names for the filter's transition kinds, as the public header lists them.
-// --kind, --kinds, the usage text, the messages and the summaries all read this table.
+// --kind, --kinds, the messages, the summaries and the catalogue all read this table.
 #pragma once
 
 #include <windows.h>
