@@ -124,12 +124,18 @@ HRESULT DrawCells(RenderSession* session, const RenderRequest& request, Catalogu
   return result;
 }
 
-// The sheet encoded into its temporary and put in place whole, after any other run's commit.
-HRESULT WriteSheet(IWICImagingFactory* factory, PendingFile* file, const Bitmap& sheet, std::string* error) {
+// The sheet encoded into its temporary and put in place whole, after any other run's
+// commit; a stop wanted while it was encoded (a large sheet takes seconds) leaves nothing.
+HRESULT WriteSheet(IWICImagingFactory* factory, const RenderRequest& request, PendingFile* file,
+                   const Bitmap& sheet, std::string* error) {
   HRESULT result = WritePng(factory, file->TemporaryPath(), sheet);
   if (FAILED(result)) {
     *error = CannotWrite(file->FinalPath(), result);
     return result;
+  }
+  if (request.stopWanted && request.stopWanted()) {
+    *error = "interrupted; nothing was written";
+    return E_ABORT;
   }
   CommitLock lock;
   if (FAILED(result = lock.Result())) {
@@ -172,7 +178,7 @@ HRESULT RenderCatalogue(IWICImagingFactory* factory, RenderSession* session, con
   }
   CatalogueSheet sheet(format, names);
   if (FAILED(result = DrawCells(session, request, &sheet, error)) ||
-      FAILED(result = WriteSheet(factory, &file, sheet.Sheet(), error)))
+      FAILED(result = WriteSheet(factory, request, &file, sheet.Sheet(), error)))
     return result;
 
   std::string style;

@@ -99,6 +99,15 @@ TABLE
       expect_only out ""
       rmdir out
     done
+    # A catalogue, whose large sheet takes seconds to encode, likewise (four rows whatever
+    # the kinds, some 180 MB of sheet).
+    mkdir out
+    status=0
+    timeout -s TERM 1.5 "$render" "$build" --catalogue out/c.png --size 2000x1500 \
+      --kind dissolve,dissolve,dissolve,dissolve >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 124 ] || fail "TERM: the catalogue ended before the signal (status $status)"
+    expect_only out ""
+    rmdir out
     kill "$churn"
     ;;
   vanished-folder)
