@@ -167,12 +167,12 @@ int wmain(int argc, wchar_t** argv) {
   RenderOptions options;
   std::string error;
   if (!ParseOptions(argc - 1, argv + 1, &options, &error)) return Fail(error, kExitUsage);
-  if (options.showHelp) {
-    std::fputs(Usage().c_str(), stdout);
-    return 0;
-  }
   if (options.listKinds) {
     std::fputs(KindCatalogue().c_str(), stdout);
+    return 0;
+  }
+  if (options.showHelp) {
+    std::fputs(Usage().c_str(), stdout);
     return 0;
   }
   if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) return Fail("COM cannot be initialised");

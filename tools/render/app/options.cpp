@@ -314,6 +314,29 @@ bool TakeCatalogue(const Option& option, const std::wstring& value, Parsing* par
                   &parsing->options->cataloguePath, error);
 }
 
+// A catalogue is an output of its own, of one pair of pictures: every kind unless --kind
+// names some, at a cell size of its own unless --size gives one.
+bool FinishCatalogue(Parsing* parsing, std::string* error) {
+  RenderOptions* options = parsing->options;
+  if (!options->outPath.empty() || !options->sheetPath.empty() || !options->framesDirectory.empty()) {
+    *error = "--catalogue is an output of its own: give it without --out, --sheet or --frames";
+    return false;
+  }
+  const bool listed = std::any_of(options->sources.begin(), options->sources.end(),
+                                  [](const PictureSource& source) { return source.isList; });
+  if (listed || options->holdGiven || options->sources.size() > 2 || parsing->startGiven ||
+      parsing->stopGiven) {
+    *error = kCatalogueOfShowRefusal;
+    return false;
+  }
+  if (!options->kindsGiven) options->kinds = EveryKind();
+  if (!options->sizeGiven) {
+    options->width = kDefaultCatalogueCellWidth;
+    options->height = kDefaultCatalogueCellHeight;
+  }
+  return true;
+}
+
 bool TakeSeed(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
   wchar_t* end = nullptr;
   const unsigned long long seed =
@@ -418,29 +441,6 @@ std::vector<std::string> Wrapped(const std::string& text, std::size_t first) {
     begin = end + 1;
   }
   return lines;
-}
-
-// A catalogue is an output of its own, of one pair of pictures: every kind unless --kind
-// names some, at a cell size of its own unless --size gives one.
-bool FinishCatalogue(Parsing* parsing, std::string* error) {
-  RenderOptions* options = parsing->options;
-  if (!options->outPath.empty() || !options->sheetPath.empty() || !options->framesDirectory.empty()) {
-    *error = "--catalogue is an output of its own: give it without --out, --sheet or --frames";
-    return false;
-  }
-  const bool listed = std::any_of(options->sources.begin(), options->sources.end(),
-                                  [](const PictureSource& source) { return source.isList; });
-  if (listed || options->holdGiven || options->sources.size() > 2 || parsing->startGiven ||
-      parsing->stopGiven) {
-    *error = kCatalogueOfShowRefusal;
-    return false;
-  }
-  if (!options->kindsGiven) options->kinds = EveryKind();
-  if (!options->sizeGiven) {
-    options->width = kDefaultCatalogueCellWidth;
-    options->height = kDefaultCatalogueCellHeight;
-  }
-  return true;
 }
 
 // The checks that need the whole command line, and the defaults that follow from it.
