@@ -12,8 +12,10 @@
 #include <random>
 #include <string>
 
+#include "catalogue_render.h"
 #include "filter_settings.h"
 #include "interruption.h"
+#include "kinds.h"
 #include "options.h"
 #include "picture_decoder.h"
 #include "picture_sources.h"
@@ -137,6 +139,15 @@ HRESULT CheckTiming(RenderSession* session, const RenderRequest& request, bool s
   return S_OK;
 }
 
+// --catalogue: the sheet of the kinds, the run's only output.
+int Catalogue(IWICImagingFactory* factory, RenderSession* session, const RenderRequest& request) {
+  std::string report, error;
+  if (FAILED(RenderCatalogue(factory, session, request, &report, &error)))
+    return Fail(error, Interrupted() ? kExitInterrupted : kExitFailure);
+  std::fputs(report.c_str(), stdout);
+  return 0;
+}
+
 int Render(const RenderOptions& options) {
   ComPtr<IWICImagingFactory> factory;
   HRESULT result = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
@@ -152,6 +163,7 @@ int Render(const RenderOptions& options) {
   if (FAILED(SelectPictures(options.sources, options.holdGiven, &selection, &usage, &error, reading)))
     return Fail(error, usage ? kExitUsage : kExitFailure);
   if (selection.slideshow && options.rangeGiven) return Fail(kRangeOfShowRefusal, kExitUsage);
+  if (selection.slideshow && !options.cataloguePath.empty()) return Fail(kCatalogueOfShowRefusal, kExitUsage);
   if (!FramesOutsideSources(options, selection, &error)) return Fail(error, kExitUsage);
   unsigned long seed = options.seed;
   if (options.shuffle) {
@@ -179,6 +191,7 @@ int Render(const RenderOptions& options) {
       return Fail("too few pictures decode to render: " + std::to_string(request.pictures.size()) + " of " +
                   std::to_string(selection.pictures.size()));
   }
+  if (!options.cataloguePath.empty()) return Catalogue(factory.Get(), &session, request);
   std::string report;
   result = selection.slideshow ? RenderSlideshow(factory.Get(), &session, request, &report, &error)
                                : RenderTransition(factory.Get(), &session, request, &report, &error);
@@ -196,6 +209,10 @@ int wmain(int argc, wchar_t** argv) {
   RenderOptions options;
   std::string error;
   if (!ParseOptions(argc - 1, argv + 1, &options, &error)) return Fail(error, kExitUsage);
+  if (options.listKinds) {
+    std::fputs(KindCatalogue().c_str(), stdout);
+    return 0;
+  }
   if (options.showHelp) {
     std::fputs(Usage().c_str(), stdout);
     return 0;

@@ -73,26 +73,6 @@ std::string Alternatives(const std::vector<std::string>& names) {
   return text;
 }
 
-// The values of the first and the last kind, as the usage text gives them.
-std::string KindNumbers() {
-  return std::to_string(kKinds[0].kind) + " to " + std::to_string(std::end(kKinds)[-1].kind);
-}
-
-std::vector<std::string> KindNames() {
-  std::vector<std::string> names;
-  for (const KindEntry& entry : kKinds) names.push_back(entry.name);
-  return names;
-}
-
-// "fade-through-black, dissolve (default), cut, black, or 0 to 3;"
-std::string KindChoices() {
-  std::string text;
-  for (const KindEntry& entry : kKinds) {
-    text += std::string(entry.name) + (entry.kind == kDefaultKind ? " (default)" : "") + ", ";
-  }
-  return text + "or " + KindNumbers() + ";";
-}
-
 std::string Refusal(const Option& option, const std::wstring& value, const std::string& reason) {
   return std::string(option.name) + " '" + Utf8(value) + "' " + reason;
 }
@@ -120,7 +100,8 @@ bool ParseNumber(const std::wstring& text, double* number) {
   return *end == L'\0';
 }
 
-// "dissolve,fade-through-black": each name or number in turn; false with the one refused in *refused.
+// "dissolve,fade-through-black": each name or number in turn, "all" for every kind;
+// false with the one refused in *refused.
 bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring* refused) {
   kinds->clear();
   std::size_t begin = 0;
@@ -129,11 +110,15 @@ bool ParseKinds(const std::wstring& text, std::vector<LONG>* kinds, std::wstring
     const std::wstring item =
         text.substr(begin, comma == std::wstring::npos ? std::wstring::npos : comma - begin);
     LONG kind = 0;
-    if (!KindFromText(item, &kind)) {
+    if (item == Wide(kEveryKindName)) {
+      const std::vector<LONG> every = EveryKind();
+      kinds->insert(kinds->end(), every.begin(), every.end());
+    } else if (KindFromText(item, &kind)) {
+      kinds->push_back(kind);
+    } else {
       *refused = item;
       return false;
     }
-    kinds->push_back(kind);
     if (comma == std::wstring::npos) return true;
     begin = comma + 1;
   }
@@ -156,10 +141,11 @@ bool ParseSize(const std::wstring& text, LONG* width, LONG* height) {
 
 bool TakeKind(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
   std::wstring refused;
+  parsing->options->kindsGiven = true;
   if (ParseKinds(value, &parsing->options->kinds, &refused)) return true;
-  std::vector<std::string> choices = KindNames();
-  choices.push_back(KindNumbers());
-  *error = Refusal(option, refused, "is not " + Alternatives(choices));
+  *error = Refusal(
+      option, refused,
+      "is not a kind: a name or value that --kinds lists (" + KindValueRanges() + "), or " + kEveryKindName);
   return false;
 }
 
@@ -214,6 +200,7 @@ bool TakeRate(const Option& option, const std::wstring& value, Parsing* parsing,
 }
 
 bool TakeSize(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->options->sizeGiven = true;
   if (ParseSize(value, &parsing->options->width, &parsing->options->height)) return true;
   *error = Refusal(option, value, "is not WIDTHxHEIGHT in pixels, such as 1920x1080");
   return false;
@@ -307,6 +294,55 @@ bool TakeSheet(const Option& option, const std::wstring& value, Parsing* parsing
                   &parsing->options->sheetPath, error);
 }
 
+bool TakeEasing(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->options->style.given = true;
+  if (EasingFromText(value, &parsing->options->style.easing)) return true;
+  std::vector<std::string> names;
+  for (const EasingEntry& entry : kEasings) names.push_back(entry.name);
+  *error = Refusal(option, value, "is not " + Alternatives(names));
+  return false;
+}
+
+// A fraction of the frame's larger side, to the thousandth the filter takes.
+bool TakeSoftness(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  parsing->options->style.given = true;
+  double fraction = 0;
+  if (!ParseNumber(value, &fraction) || !(fraction >= 0 && fraction <= 1)) {
+    *error = Refusal(option, value, "is not a fraction from 0 to 1");
+    return false;
+  }
+  parsing->options->style.softness = static_cast<LONG>(std::lround(fraction * kLargestEdgeSoftness));
+  return true;
+}
+
+bool TakeCatalogue(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, L".png", "does not end in .png: the catalogue is a PNG file",
+                  &parsing->options->cataloguePath, error);
+}
+
+// A catalogue is an output of its own, of one pair of pictures: every kind unless --kind
+// names some, at a cell size of its own unless --size gives one.
+bool FinishCatalogue(Parsing* parsing, std::string* error) {
+  RenderOptions* options = parsing->options;
+  if (!options->outPath.empty() || !options->sheetPath.empty() || !options->framesDirectory.empty()) {
+    *error = "--catalogue is an output of its own: give it without --out, --sheet or --frames";
+    return false;
+  }
+  const bool listed = std::any_of(options->sources.begin(), options->sources.end(),
+                                  [](const PictureSource& source) { return source.isList; });
+  if (listed || options->holdGiven || options->sources.size() > 2 || parsing->startGiven ||
+      parsing->stopGiven) {
+    *error = kCatalogueOfShowRefusal;
+    return false;
+  }
+  if (!options->kindsGiven) options->kinds = EveryKind();
+  if (!options->sizeGiven) {
+    options->width = kDefaultCatalogueCellWidth;
+    options->height = kDefaultCatalogueCellHeight;
+  }
+  return true;
+}
+
 bool TakeSeed(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
   wchar_t* end = nullptr;
   const unsigned long long seed =
@@ -327,7 +363,18 @@ bool TakeSwitch(const Option&, const std::wstring&, Parsing* parsing, std::strin
 }
 
 const Option kOptions[] = {
-    {"--kind", "KIND[,KIND...]", "a slideshow takes the kinds of a list in turn", KindChoices, TakeKind},
+    {"--kind", "KIND[,KIND...]",
+     "a name or value that --kinds lists, dissolve by default; all:\n"
+     "every kind in turn; a slideshow takes the kinds of a list in turn",
+     nullptr, TakeKind},
+    {"--kinds", nullptr, "list every kind: its value, its name and what it does", nullptr,
+     TakeSwitch<&RenderOptions::listKinds>},
+    {"--easing", "CURVE", "how the progress moves: linear (default), ease-in, ease-out, ease-in-out", nullptr,
+     TakeEasing},
+    {"--softness", "FRACTION",
+     "an edge's blended band, a fraction of the frame's larger side\n"
+     "from 0 (default: hard edges) to 1",
+     nullptr, TakeSoftness},
     {"--duration", "SEC", "length of each transition in seconds (default 1)", nullptr, TakeDuration},
     {"--hold", "SEC", "a slideshow's time on each picture in seconds (default 2)", nullptr, TakeHold},
     {"--list", "FILE",
@@ -371,6 +418,10 @@ const Option kOptions[] = {
      TakeSwitch<&RenderOptions::overwrite>},
     {"--sheet", "FILE.png", "a contact sheet: the frames in a grid, each labelled with its media time",
      nullptr, TakeSheet},
+    {"--catalogue", "FILE.png",
+     "a sheet of every kind (or of --kind's), a row each, at 0, 25, 50, 75\n"
+     "and 100 %, each frame of --size (default 160x120)",
+     nullptr, TakeCatalogue},
     {"--graph", nullptr, "print the graph: filters, pins, media types, allocator properties", nullptr,
      TakeSwitch<&RenderOptions::printGraph>},
     {"--help", nullptr, "this text", nullptr, TakeSwitch<&RenderOptions::showHelp>},
@@ -423,6 +474,7 @@ bool YuvOutputFits(const RenderOptions& options, std::string* error) {
 // The checks that need the whole command line, and the defaults that follow from it.
 bool Finish(Parsing* parsing, std::string* error) {
   RenderOptions* options = parsing->options;
+  if (!options->cataloguePath.empty() && !FinishCatalogue(parsing, error)) return false;
   if (options->kinds.empty()) options->kinds.push_back(kDefaultKind);
   options->kind = options->kinds.front();
   if (options->sources.size() == 2 && !options->sources[0].isList && !options->sources[1].isList) {
@@ -460,13 +512,17 @@ bool Finish(Parsing* parsing, std::string* error) {
     return false;
   }
   if (!YuvOutputFits(*options, error)) return false;
-  if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty()) {
+  if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty() &&
+      options->cataloguePath.empty()) {
     options->outPath = kDefaultOutPath;
   }
   return true;
 }
 
 }  // namespace
+
+const char* const kCatalogueOfShowRefusal =
+    "--catalogue shows two pictures, or the built-in pair: not a slideshow, nor a --start or --stop";
 
 const char* const kRangeOfShowRefusal =
     "--start and --stop render part of one transition, not of a slideshow";
@@ -540,6 +596,8 @@ RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring>
   request.outputs.codec = options.codec;
   request.outputs.quality = options.quality;
   request.printGraph = options.printGraph;
+  request.filter.style = options.style;
+  request.cataloguePath = options.cataloguePath;
   return request;
 }
 

@@ -12,6 +12,7 @@
 #include "output_request.h"
 #include "picture_sources.h"
 #include "render_request.h"
+#include "styles.h"
 
 namespace molvane::render {
 
@@ -21,6 +22,9 @@ constexpr const wchar_t* kDefaultOutPath = L"transition.avi";
 constexpr LONG kDefaultWidth = kDefaultFrameWidth;
 constexpr LONG kDefaultHeight = kDefaultFrameHeight;
 constexpr WORD kDefaultBitCount = kDefaultFrameBitCount;
+// A catalogue's frames, half the default frame: a sheet of every kind a page can show.
+constexpr LONG kDefaultCatalogueCellWidth = kDefaultFrameWidth / 2;
+constexpr LONG kDefaultCatalogueCellHeight = kDefaultFrameHeight / 2;
 
 struct RenderOptions {
   std::vector<PictureSource> sources;
@@ -28,6 +32,7 @@ struct RenderOptions {
   std::wstring toPath;
   LONG kind = kDefaultKind;  // the first of kinds
   std::vector<LONG> kinds;   // a slideshow's transitions take them in turn
+  bool kindsGiven = false;   // --kind; a catalogue shows every kind without it
   double holdSeconds = kDefaultHoldSeconds;
   bool holdGiven = false;  // --hold makes a slideshow of any number of pictures
   double durationSeconds = kDefaultDurationSeconds;
@@ -35,8 +40,10 @@ struct RenderOptions {
   double framesPerSecond = 0;  // --fps, in place of --interval when above 0
   LONG width = kDefaultWidth;  // --size
   LONG height = kDefaultHeight;
+  bool sizeGiven = false;
   WORD bitCount = kDefaultBitCount;  // --format: 24 or 32
   bool percentSteps = false;         // --percent-steps: no smooth blend
+  StyleRequest style;                // --easing and --softness
   FitMode fit = kDefaultFit;
   // The part of the transition to render, in media seconds: --start to --stop.
   double startSeconds = 0.0;
@@ -46,6 +53,7 @@ struct RenderOptions {
   std::wstring outPath;     // .avi; the default output when no other is asked for
   std::wstring framesDirectory;
   std::wstring sheetPath;
+  std::wstring cataloguePath;  // --catalogue: a sheet of the kinds, the only output then
   const VideoCodec* codec = &kMotionJpeg;
   int quality = kDefaultQuality;
   bool overwrite = false;       // --frames may replace the frame files of an earlier run
@@ -56,6 +64,7 @@ struct RenderOptions {
   bool seedGiven = false;
   bool printGraph = false;
   bool showHelp = false;
+  bool listKinds = false;  // --kinds
 
   FrameSpacing Spacing() const { return {intervalSeconds, framesPerSecond}; }
 };
@@ -73,6 +82,9 @@ long long FrameIntervalUnits(const RenderOptions& options);
 
 // "--start and --stop render part of one transition, not of a slideshow".
 extern const char* const kRangeOfShowRefusal;
+
+// "--catalogue shows two pictures, or the built-in pair: ...".
+extern const char* const kCatalogueOfShowRefusal;
 
 // What the render is asked to do, with the pictures the sources gave.
 RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring> pictures);

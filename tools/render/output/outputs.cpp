@@ -23,38 +23,6 @@ HRESULT Probe(const std::wstring& path) {
   return S_OK;
 }
 
-bool SameFileIdentity(const std::wstring& first, const std::wstring& second) {
-  BY_HANDLE_FILE_INFORMATION identities[2] = {};
-  const std::wstring* paths[2] = {&first, &second};
-  for (int index = 0; index < 2; ++index) {
-    HANDLE file =
-        CreateFileW(paths[index]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    const BOOL known = GetFileInformationByHandle(file, &identities[index]);
-    CloseHandle(file);
-    if (!known) return false;
-  }
-  return identities[0].dwVolumeSerialNumber == identities[1].dwVolumeSerialNumber &&
-         identities[0].nFileIndexHigh == identities[1].nFileIndexHigh &&
-         identities[0].nFileIndexLow == identities[1].nFileIndexLow;
-}
-
-// The same file by its full name (case aside), or, when both exist, by the file itself.
-bool SameFile(const std::wstring& first, const std::wstring& second) {
-  wchar_t full[2][MAX_PATH * 4];
-  if (GetFullPathNameW(first.c_str(), MAX_PATH * 4, full[0], nullptr) != 0 &&
-      GetFullPathNameW(second.c_str(), MAX_PATH * 4, full[1], nullptr) != 0 &&
-      lstrcmpiW(full[0], full[1]) == 0)
-    return true;
-  return SameFileIdentity(first, second);
-}
-
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 // An output that would overwrite an input, or two outputs in one file, lose data.
 HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstring>& inputs,
                       std::string* error) {

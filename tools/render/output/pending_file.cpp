@@ -13,11 +13,6 @@ constexpr wchar_t kCommitMutexName[] = L"Local\\molvane-render-commit";
 
 bool IsSeparator(wchar_t character) { return character == L'\\' || character == L'/'; }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD attributes = GetFileAttributesW(path.c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
 HRESULT LastError() { return HRESULT_FROM_WIN32(GetLastError()); }
 
 ULONGLONG CreationTimeOf(HANDLE process) {
@@ -94,6 +89,23 @@ std::wstring NameOf(const std::wstring& path) {
   std::size_t start = path.size();
   while (start > 0 && !IsSeparator(path[start - 1])) --start;
   return path.substr(start);
+}
+
+bool SameFileIdentity(const std::wstring& first, const std::wstring& second) {
+  BY_HANDLE_FILE_INFORMATION identities[2] = {};
+  const std::wstring* paths[2] = {&first, &second};
+  for (int index = 0; index < 2; ++index) {
+    HANDLE file =
+        CreateFileW(paths[index]->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    const BOOL known = GetFileInformationByHandle(file, &identities[index]);
+    CloseHandle(file);
+    if (!known) return false;
+  }
+  return identities[0].dwVolumeSerialNumber == identities[1].dwVolumeSerialNumber &&
+         identities[0].nFileIndexHigh == identities[1].nFileIndexHigh &&
+         identities[0].nFileIndexLow == identities[1].nFileIndexLow;
 }
 
 }  // namespace
@@ -286,6 +298,20 @@ void PendingFolder::Finish() {
   if (!replacedPath_.empty()) RemoveFolder(replacedPath_);
   replacedPath_.clear();
   RemoveDirectoryW(temporaryPath_.c_str());  // emptied by the moves, or renamed into place
+}
+
+bool SameFile(const std::wstring& first, const std::wstring& second) {
+  wchar_t full[2][MAX_PATH * 4];
+  if (GetFullPathNameW(first.c_str(), MAX_PATH * 4, full[0], nullptr) != 0 &&
+      GetFullPathNameW(second.c_str(), MAX_PATH * 4, full[1], nullptr) != 0 &&
+      lstrcmpiW(full[0], full[1]) == 0)
+    return true;
+  return SameFileIdentity(first, second);
+}
+
+bool IsFolder(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
 }  // namespace molvane::render

@@ -35,6 +35,10 @@ std::wstring FolderPrefix(const std::wstring& path);
 // The files (not folders) matching a wildcard such as "frame-*.png" in folder, sorted.
 std::vector<std::wstring> MatchingFiles(const std::wstring& folder, const std::wstring& pattern);
 
+// The same file by its full name (case aside), or, when both exist, by the file itself.
+bool SameFile(const std::wstring& first, const std::wstring& second);
+bool IsFolder(const std::wstring& path);
+
 // Removes the temporaries in the folder a FolderPrefix names whose writer no longer runs;
 // never one of a running writer, nor a file of any other name.
 void RemoveStalePartials(const std::wstring& folderPrefix);

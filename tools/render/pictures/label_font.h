@@ -1,4 +1,5 @@
-// A small built-in 5 x 7 bitmap font for labels: the same pixels everywhere, no system fonts.
+// A small built-in 5 x 7 bitmap font for labels (digits, the lower case and a few signs):
+// the same pixels everywhere, no system fonts.
 #pragma once
 
 #include <cstdint>

@@ -46,6 +46,21 @@ HRESULT ApplyInterval(ITransitionControl* control, const FrameSpacing& spacing, 
   return result;
 }
 
+HRESULT ApplyStyle(ITransitionStyle* style, const StyleRequest& request, std::string* error) {
+  HRESULT result = style->SetEasing(request.easing);
+  if (FAILED(result)) {
+    *error =
+        "the filter refused --easing " + EasingLabel(request.easing) + " (" + DescribeResult(result) + ")";
+    return result;
+  }
+  result = style->SetEdgeSoftness(request.softness);
+  if (FAILED(result)) {
+    *error = "the filter refused --softness " + Number(request.softness / 1000.0) +
+             ": a softness is 0 to 1 (" + DescribeResult(result) + ")";
+  }
+  return result;
+}
+
 HRESULT ApplyImages(ITransitionControl* control, const Frame& from, const Frame& to, std::string* error) {
   const HRESULT result = control->SetImages(from.data(), to.data());
   if (FAILED(result)) *error = "the filter cannot take the pictures: " + DescribeResult(result);

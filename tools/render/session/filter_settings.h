@@ -8,6 +8,7 @@
 #include "frame.h"
 #include "frame_timing.h"
 #include "molvane.h"
+#include "styles.h"
 
 namespace molvane::render {
 
@@ -16,6 +17,7 @@ struct FilterRequest {
   FrameFormat format;       // --size and --format
   bool smoothBlend = true;  // false with --percent-steps
   FrameSpacing spacing;     // --interval, or --fps
+  StyleRequest style;       // --easing and --softness
 };
 
 // The frame format, the blend and --fps through the filter's second interface. The
@@ -26,6 +28,8 @@ HRESULT ApplyFormat(ITransitionFormat* format, const FilterRequest& request, std
 HRESULT ApplyInterval(ITransitionControl* control, const FrameSpacing& spacing, std::string* error);
 // SetDuration(seconds), a refusal naming the option it came from ("--duration", "--hold").
 HRESULT ApplyDuration(ITransitionControl* control, const char* option, double seconds, std::string* error);
+// The easing curve and the edge softness, a refusal naming the option.
+HRESULT ApplyStyle(ITransitionStyle* style, const StyleRequest& request, std::string* error);
 // SetImages with two frames of the filter's format.
 HRESULT ApplyImages(ITransitionControl* control, const Frame& from, const Frame& to, std::string* error);
 

@@ -35,6 +35,7 @@ struct RenderRequest {
   double stopSeconds = kDefaultDurationSeconds;
   OutputRequest outputs;  // the files and the coding; format, spacing and inputs come from the render
   bool printGraph = false;
+  std::wstring cataloguePath;        // --catalogue: the sheet of the kinds, in place of the other outputs
   std::function<bool()> stopWanted;  // true once the render is to end (Ctrl+C)
 };
 

@@ -33,7 +33,16 @@ HRESULT RenderSession::Open(const FilterRequest& request, std::string* error) {
     return result;
   }
   format_ = FilterFormat(transitionFormat_.Get());
-  return S_OK;
+  // Asked for only when a style is: without one the frames are those of a filter that has none.
+  if (!request.style.given) return S_OK;
+  ComPtr<ITransitionStyle> style;
+  if (FAILED(result = filter_->QueryInterface(IID_ITransitionStyle, &style))) {
+    *error = "the filter does not answer ITransitionStyle, which --easing and --softness need: " +
+             DescribeResult(result);
+    return result;
+  }
+  if (FAILED(result = ApplyStyle(style.Get(), request.style, error))) refusedSetting_ = true;
+  return result;
 }
 
 HRESULT RenderSession::Run(const RunRequest& request, std::string* error) {

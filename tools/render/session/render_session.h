@@ -50,7 +50,7 @@ class RenderSession {
  public:
   explicit RenderSession(IWICImagingFactory* factory) : factory_(factory) {}
 
-  // Creates the filter and asks it for the format, the blend and --fps. Every value the
+  // Creates the filter and asks it for the format, the blend, --fps and the style. Every value the
   // filter refuses is refused here, before any picture is fitted to the format or any
   // output written. On failure, one line in *error.
   HRESULT Open(const FilterRequest& request, std::string* error);

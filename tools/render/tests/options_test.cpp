@@ -5,6 +5,9 @@
 
 #include <vector>
 
+#include "kinds.h"
+#include "text.h"
+
 namespace molvane::render {
 namespace {
 
@@ -109,14 +112,115 @@ TEST(RenderOptions, KindsByNameAndNumber) {
   }
 }
 
+// Every kind of the header's list, by its name and by its value, alone and in a list;
+// all is the whole list in its order, where it stands in a list.
+TEST(RenderOptions, EveryKindOfTheListByNameOrValueAndAllOfThem) {
+  std::vector<LONG> every;
+  for (const KindEntry& entry : kKinds) {
+    SCOPED_TRACE(entry.name);
+    for (const std::wstring& text : {Wide(entry.name), std::to_wstring(entry.kind)}) {
+      RenderOptions options;
+      std::string error;
+      ASSERT_TRUE(Parse({L"--kind", text.c_str()}, &options, &error)) << error;
+      EXPECT_EQ(options.kinds, std::vector<LONG>{entry.kind});
+    }
+    every.push_back(entry.kind);
+  }
+  const struct {
+    const wchar_t* text;
+    std::vector<LONG> kinds;
+  } lists[] = {
+      {L"all", every},
+      {L"cut,all",
+       [&] {
+         std::vector<LONG> kinds{Cut};
+         kinds.insert(kinds.end(), every.begin(), every.end());
+         return kinds;
+       }()},
+  };
+  for (const auto& list : lists) {
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse({L"--kind", list.text}, &options, &error)) << error;
+    EXPECT_EQ(options.kinds, list.kinds) << Utf8(list.text);
+    EXPECT_EQ(options.kind, list.kinds.front());
+  }
+  // The values between and around the kinds' are no kind, whatever the list holds.
+  std::vector<std::wstring> refused = {L"All", L"all,", L"-1", L"2147483648"};
+  for (const KindEntry& entry : kKinds) {
+    for (LONG neighbour : {entry.kind - 1, entry.kind + 1}) {
+      if (KindName(neighbour) == nullptr) refused.push_back(std::to_wstring(neighbour));
+    }
+  }
+  for (const std::wstring& text : refused) {
+    RenderOptions options;
+    std::string error;
+    EXPECT_FALSE(Parse({L"--kind", text.c_str()}, &options, &error)) << Utf8(text);
+    EXPECT_EQ(error.find("--kind '"), 0u) << error;
+    EXPECT_NE(
+        error.find("' is not a kind: a name or value that --kinds lists (" + KindValueRanges() + "), or all"),
+        std::string::npos)
+        << error;
+  }
+}
+
+// The style is asked of the filter only when an option gives it; the softness in the
+// thousandths the filter takes, rounded.
+TEST(RenderOptions, TheStyleOnlyWhenAsked) {
+  const struct {
+    std::vector<const wchar_t*> arguments;
+    bool given;
+    LONG easing, softness;
+  } cases[] = {
+      {{}, false, 0, 0},
+      {{L"--easing", L"linear"}, true, 0, 0},
+      {{L"--easing", L"ease-in"}, true, 1, 0},
+      {{L"--easing", L"ease-out"}, true, 2, 0},
+      {{L"--easing", L"ease-in-out", L"--softness", L"0.25"}, true, 3, 250},
+      {{L"--softness", L"0"}, true, 0, 0},
+      {{L"--softness", L"1"}, true, 0, 1000},
+      {{L"--softness", L"0.0004"}, true, 0, 0},
+      {{L"--softness", L"0.0006"}, true, 0, 1},
+      {{L"--softness", L"0.1234"}, true, 0, 123},
+  };
+  for (const auto& entry : cases) {
+    RenderOptions options;
+    std::string error;
+    ASSERT_TRUE(Parse(entry.arguments, &options, &error)) << error;
+    const RenderRequest request = RequestFor(options, {});
+    EXPECT_EQ(request.filter.style.given, entry.given);
+    EXPECT_EQ(request.filter.style.easing, entry.easing);
+    EXPECT_EQ(request.filter.style.softness, entry.softness);
+  }
+}
+
+// A catalogue: every kind unless --kind names some, its own cell size unless --size gives one.
+TEST(RenderOptions, ACatalogueOfEveryKindOrOfThoseNamed) {
+  RenderOptions options;
+  std::string error;
+  ASSERT_TRUE(Parse({L"--catalogue", L"c.png"}, &options, &error)) << error;
+  EXPECT_EQ(options.kinds, EveryKind());
+  EXPECT_EQ(options.width, kDefaultCatalogueCellWidth);
+  EXPECT_EQ(options.height, kDefaultCatalogueCellHeight);
+  EXPECT_TRUE(options.outPath.empty()) << "no video beside it";
+  EXPECT_EQ(RequestFor(options, {}).cataloguePath, L"c.png");
+  ASSERT_TRUE(
+      Parse({L"a.png", L"b.png", L"--catalogue", L"c.PNG", L"--kind", L"cut,dissolve", L"--size", L"64x48"},
+            &options, &error))
+      << error;
+  EXPECT_EQ(options.kinds, (std::vector<LONG>{Cut, CrossDissolve}));
+  EXPECT_EQ(options.width, 64);
+  EXPECT_EQ(options.height, 48);
+  ASSERT_TRUE(Parse({L"--kinds"}, &options, &error)) << error;
+  EXPECT_TRUE(options.listKinds);
+}
+
 TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
   const struct {
     std::vector<const wchar_t*> arguments;
     const char* message;
   } cases[] = {
-      {{L"--kind", L"wipe"},
-       "--kind 'wipe' is not fade-through-black, dissolve, cut, black, fade-white, random-dissolve or 0 to "
-       "286"},
+      {{L"--kind", L"wipe"}, "--kind 'wipe' is not a kind: a name or value that --kinds lists ("},
       {{L"--kind", L"2147483648"}, "--kind '2147483648' is not"},
       // Numbers the filter stores but composes nothing for: every frame would be left as it was.
       {{L"--kind", L"4"}, "--kind '4' is not"},
@@ -169,6 +273,23 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
       {{L"--out", L"show.y4m", L"--size", L"320x239"},
        "--out 'show.y4m' writes 4:2:0 video, whose sides are even: --size 320x239 is not"},
       {{L"--out", L"-", L"--graph"}, "--graph prints to standard output, which --out - fills with the video"},
+      {{L"--easing", L"cubic"}, "--easing 'cubic' is not linear, ease-in, ease-out or ease-in-out"},
+      {{L"--easing", L""}, "--easing '' is not linear"},
+      {{L"--softness", L"-0.1"}, "--softness '-0.1' is not a fraction from 0 to 1"},
+      {{L"--softness", L"1.001"}, "--softness '1.001' is not a fraction from 0 to 1"},
+      {{L"--softness", L"nan"}, "--softness 'nan' is not a fraction from 0 to 1"},
+      {{L"--softness", L"half"}, "--softness 'half' is not a fraction from 0 to 1"},
+      {{L"--softness"}, "--softness needs a value"},
+      {{L"--catalogue", L"c.avi"}, "--catalogue 'c.avi' does not end in .png"},
+      {{L"--catalogue", L""}, "--catalogue needs a non-empty path"},
+      {{L"--catalogue", L"c.png", L"--out", L"v.avi"},
+       "--catalogue is an output of its own: give it without --out, --sheet or --frames"},
+      {{L"--catalogue", L"c.png", L"--sheet", L"s.png"}, "--catalogue is an output of its own"},
+      {{L"--frames", L"f", L"--catalogue", L"c.png"}, "--catalogue is an output of its own"},
+      {{L"--catalogue", L"c.png", L"--hold", L"1"}, kCatalogueOfShowRefusal},
+      {{L"a.png", L"b.png", L"c.png", L"--catalogue", L"c.png"}, kCatalogueOfShowRefusal},
+      {{L"--list", L"l.txt", L"--catalogue", L"c.png"}, kCatalogueOfShowRefusal},
+      {{L"--catalogue", L"c.png", L"--stop", L"0.5"}, kCatalogueOfShowRefusal},
   };
   for (const auto& entry : cases) {
     RenderOptions options;
@@ -214,9 +335,12 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
       "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
       "\n"
-      "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, fade-white,\n"
-      "                     random-dissolve, or 0 to 286;\n"
-      "                     a slideshow takes the kinds of a list in turn\n"
+      "  --kind KIND[,KIND...]  a name or value that --kinds lists, dissolve by default; all:\n"
+      "                     every kind in turn; a slideshow takes the kinds of a list in turn\n"
+      "  --kinds            list every kind: its value, its name and what it does\n"
+      "  --easing CURVE     how the progress moves: linear (default), ease-in, ease-out, ease-in-out\n"
+      "  --softness FRACTION  an edge's blended band, a fraction of the frame's larger side\n"
+      "                     from 0 (default: hard edges) to 1\n"
       "  --duration SEC     length of each transition in seconds (default 1)\n"
       "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"
       "  --list FILE        pictures named in FILE, one path a line (relative to FILE's folder), each\n"
@@ -243,6 +367,8 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "  --frames DIR       one PNG a frame, frame-0000.png, ...\n"
       "  --overwrite        let --frames replace the frame files already in DIR\n"
       "  --sheet FILE.png   a contact sheet: the frames in a grid, each labelled with its media time\n"
+      "  --catalogue FILE.png  a sheet of every kind (or of --kind's), a row each, at 0, 25, 50, 75\n"
+      "                     and 100 %, each frame of --size (default 160x120)\n"
       "  --graph            print the graph: filters, pins, media types, allocator properties\n"
       "  --help             this text\n";
   EXPECT_EQ(Usage(), expected);

@@ -64,6 +64,18 @@ TABLE
     read -r frames < <(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
       -of csv=p=0 timed.avi)
     [ "$frames" = 33 ] || fail "ffprobe reads $frames frames of the listed timings, expected 33"
+    # --kind all: a show of one picture more than there are kinds takes each kind once,
+    # in the list's order; with no holds, two frames a transition.
+    kinds=$("$render" "$build" --kinds | wc -l)
+    : >show.txt
+    for ((n = 0; n <= kinds; n++)); do printf '%s\n' "$pictures"/0$((n % 4 + 1))-*.png >>show.txt; done
+    summary=$("$render" "$build" --list show.txt --kind all --hold 0 --duration 0.08 --size 64x48 --out all.avi)
+    read -r codec frames < <(ffprobe -v error -count_frames -select_streams v:0 \
+      -show_entries stream=codec_name,nb_read_frames -of csv=p=0 all.avi | tr ',' ' ')
+    [ "$codec $frames" = "mjpeg $((2 * kinds))" ] ||
+      fail "ffprobe reads '$codec $frames' of --kind all, expected 'mjpeg $((2 * kinds))'"
+    every=$("$render" "$build" --kinds | awk '{print $2}' | paste -sd, | sed 's/,/, /g')
+    [[ $summary == *" of $every between"* ]] || fail "--kind all: the summary names not every kind in turn: $summary"
     ;;
   yuv-pipe)
     command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null ||
@@ -125,6 +137,15 @@ TABLE
       expect_only out ""
       rmdir out
     done
+    # A catalogue, whose large sheet takes seconds to encode, likewise (four rows whatever
+    # the kinds, some 180 MB of sheet).
+    mkdir out
+    status=0
+    timeout -s TERM 1.5 "$render" "$build" --catalogue out/c.png --size 2000x1500 \
+      --kind dissolve,dissolve,dissolve,dissolve >/dev/null 2>&1 || status=$?
+    [ "$status" -eq 124 ] || fail "TERM: the catalogue ended before the signal (status $status)"
+    expect_only out ""
+    rmdir out
     kill "$churn"
     ;;
   vanished-folder)
