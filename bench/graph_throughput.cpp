@@ -143,20 +143,22 @@ double FilterSecondsPerFrame(std::int32_t kind) {
   return secondsPerFrame;
 }
 
-// The fast kernel's own time per frame, best of several passes.
+// The fast kernel's own time per frame over as many frames as a graph run has, on a
+// thread of its own as the stream's worker is: measured in turn with the graph runs
+// of every round, so that both see the machine alike.
 double KernelSecondsPerFrame(molvane::ComposeRoutine routine) {
-  const molvane::BlendTable table;
-  std::vector<std::uint8_t> out(kFrame.frameBytes);
-  double best = 1e9;
-  for (int pass = 0; pass < 5; ++pass) {
+  double seconds = 0;
+  std::thread([&] {
+    const molvane::BlendTable table;
+    std::vector<std::uint8_t> out(kFrame.frameBytes);
     const Clock::time_point start = Clock::now();
-    for (int frame = 0; frame < 500; ++frame) {
+    for (int frame = 0; frame < kFramesPerRun; ++frame) {
       routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame,
               out.data(), 0, kFrame.height);
     }
-    best = std::min(best, SecondsSince(start) / 500);
-  }
-  return best;
+    seconds = SecondsSince(start) / kFramesPerRun;
+  }).join();
+  return seconds;
 }
 
 // Time spent in each step of the worker's loop, summed over a run.
@@ -482,14 +484,16 @@ int MeasureKinds(const char* placement) {
   // A value that is no kind composes nothing: what remains is the cost of the worker
   // loop, the allocator, the delivery and the renderer, the floor under every kind.
   constexpr std::int32_t kNoComposition = -1;
-  // [0] the floor, [1 + i] the kind kTransitionKinds[i]
-  std::vector<double> best(molvane::kTransitionKindCount + 1, -1);
+  // [0] the floor, [1 + i] the kind kTransitionKinds[i]; the best of each
+  std::vector<double> best(molvane::kTransitionKindCount + 1, -1), kernelBest(best);
+  const auto keep = [](double seconds, double& kept) {
+    if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
+  };
   for (int round = 0; round < kRounds; ++round) {
     for (std::int32_t i = -1; i < molvane::kTransitionKindCount; ++i) {
-      const double seconds =
-          FilterSecondsPerFrame(i < 0 ? kNoComposition : molvane::kTransitionKinds[i].value);
-      double& kept = best[i + 1];
-      if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
+      const std::int32_t kind = i < 0 ? kNoComposition : molvane::kTransitionKinds[i].value;
+      keep(FilterSecondsPerFrame(kind), best[i + 1]);
+      if (i >= 0) keep(KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind)), kernelBest[i + 1]);
     }
   }
   int status = 0;
@@ -500,7 +504,7 @@ int MeasureKinds(const char* placement) {
   for (std::int32_t i = 0; i < molvane::kTransitionKindCount; ++i) {
     const std::int32_t kind = molvane::kTransitionKinds[i].value;
     const double graph = best[i + 1];
-    const double kernel = KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind));
+    const double kernel = kernelBest[i + 1];
     if (graph < 0) {
       std::printf("%-18s run failed\n", molvane::TransitionKindName(kind));
       status = 1;
