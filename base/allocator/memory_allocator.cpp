@@ -7,6 +7,13 @@
 
 namespace {
 
+// Where in its page the first buffer's data starts: half way. Images and frames from
+// the heap or from whole pages start near a page boundary; a buffer written while such
+// a one is read at the same offset within a page stalls every load behind the stores
+// that seem to alias it (a 320 x 240 dissolve took 1.4 times as long), which half a
+// page apart never happens.
+constexpr std::size_t kFirstDataOffset = 2048;
+
 // The most a block may hold: a 32-bit process must never see a wrapped size.
 constexpr std::uint64_t kLargestBlock = SIZE_MAX / 2;
 
@@ -76,7 +83,8 @@ HRESULT STDMETHODCALLTYPE CMemoryAllocator::SetProperties(ALLOCATOR_PROPERTIES* 
   ALLOCATOR_PROPERTIES granted = *request;
   const std::uint64_t stride = Stride(granted);
   if (stride - granted.cbPrefix > static_cast<std::uint64_t>(MAXLONG) ||
-      stride * static_cast<std::uint64_t>(granted.cBuffers) + granted.cbAlign > kLargestBlock)
+      stride * static_cast<std::uint64_t>(granted.cBuffers) + granted.cbAlign + kFirstDataOffset >
+          kLargestBlock)
     return E_OUTOFMEMORY;
   granted.cbBuffer = static_cast<LONG>(stride - granted.cbPrefix);
   m_Properties = granted;
@@ -106,8 +114,8 @@ HRESULT STDMETHODCALLTYPE CMemoryAllocator::Commit() {
   const std::size_t align = static_cast<std::size_t>(m_Properties.cbAlign);
   const std::size_t prefix = static_cast<std::size_t>(m_Properties.cbPrefix);
   // Room for the first buffer's data to start on an alignment boundary past its
-  // prefix, whatever the block's own alignment (a page).
-  const std::size_t blockBytes = static_cast<std::size_t>(stride) * count + align + prefix;
+  // prefix and kFirstDataOffset, whatever the block's own alignment (a page).
+  const std::size_t blockBytes = static_cast<std::size_t>(stride) * count + kFirstDataOffset + align + prefix;
   auto* memory =
       static_cast<BYTE*>(VirtualAlloc(nullptr, blockBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
   if (!memory) return E_OUTOFMEMORY;
@@ -117,7 +125,7 @@ HRESULT STDMETHODCALLTYPE CMemoryAllocator::Commit() {
     return E_OUTOFMEMORY;
   }
   const std::uintptr_t firstData =
-      (reinterpret_cast<std::uintptr_t>(memory) + prefix + align - 1) / align * align;
+      (reinterpret_cast<std::uintptr_t>(memory) + kFirstDataOffset + prefix + align - 1) / align * align;
   BYTE* data = reinterpret_cast<BYTE*>(firstData);
   m_pFree = nullptr;
   for (std::size_t n = count; n-- > 0;) {
