@@ -144,20 +144,31 @@ double FilterSecondsPerFrame(std::int32_t kind) {
 }
 
 // The fast kernel's own time per frame over as many frames as a graph run has, on a
-// thread of its own as the stream's worker is: measured in turn with the graph runs
-// of every round, so that both see the machine alike.
+// thread of its own as the stream's worker is, into a buffer of the allocator the
+// connection gets (placed in its page as the graph's are): measured in turn with the
+// graph runs of every round, so that both see the machine alike.
 double KernelSecondsPerFrame(molvane::ComposeRoutine routine) {
+  ComPtr<IMemAllocator> allocator;
+  IMediaSample* sample = nullptr;
+  BYTE* out = nullptr;
+  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(kFrame.frameBytes), 1, 0}, granted = {};
+  if (FAILED(CMemoryAllocator::Create(&allocator)) || FAILED(allocator->SetProperties(&request, &granted)) ||
+      FAILED(allocator->Commit()) || FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0)) ||
+      FAILED(sample->GetPointer(&out))) {
+    return -1;
+  }
   double seconds = 0;
   std::thread([&] {
     const molvane::BlendTable table;
-    std::vector<std::uint8_t> out(kFrame.frameBytes);
     const Clock::time_point start = Clock::now();
     for (int frame = 0; frame < kFramesPerRun; ++frame) {
-      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame,
-              out.data(), 0, kFrame.height);
+      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame, out, 0,
+              kFrame.height);
     }
     seconds = SecondsSince(start) / kFramesPerRun;
   }).join();
+  sample->Release();
+  allocator->Decommit();
   return seconds;
 }
 
@@ -362,15 +373,16 @@ void DissolveSlice(void* context, std::size_t firstRow, std::size_t endRow) {
 }
 
 // The dissolve the stream runs for each of those frames, sliced on a pool as the
-// stream's own, with nothing else around it.
-double SlicedKernelSecondsPerFrame(SlicePool& pool, std::vector<std::uint8_t>& out) {
+// stream's own, into a buffer of the allocator the connection gets, with nothing
+// else around it.
+double SlicedKernelSecondsPerFrame(SlicePool& pool, std::uint8_t* out) {
   const molvane::BlendTable table;
   const Clock::time_point start = Clock::now();
   for (int frame = 0; frame < kWideFramesPerRun; ++frame) {
     SliceJob job = {&table,
                     {WideImage(200).data(), WideImage(30).data()},
                     static_cast<double>(frame + 1) / kWideFramesPerRun,
-                    out.data()};
+                    out};
     pool.Run(DissolveSlice, &job, static_cast<std::size_t>(kWideFrame.height),
              static_cast<std::size_t>(kWideFrame.stride));
   }
@@ -380,7 +392,17 @@ double SlicedKernelSecondsPerFrame(SlicePool& pool, std::vector<std::uint8_t>& o
 // Rounds of the graph and the sliced kernel in turn, the best of each counting.
 int MeasureWideFrames() {
   SlicePool pool;
-  std::vector<std::uint8_t> out(kWideFrameBytes);
+  ComPtr<IMemAllocator> allocator;
+  IMediaSample* sample = nullptr;
+  BYTE* out = nullptr;
+  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(kWideFrameBytes), 1, 0}, granted = {};
+  if (!Check(CMemoryAllocator::Create(&allocator), "creating our allocator") ||
+      !Check(allocator->SetProperties(&request, &granted), "sizing our allocator") ||
+      !Check(allocator->Commit(), "committing our allocator") ||
+      !Check(allocator->GetBuffer(&sample, nullptr, nullptr, 0), "taking a buffer") ||
+      !Check(sample->GetPointer(&out), "reading the buffer's address")) {
+    return 1;
+  }
   double graphBest = -1, kernelBest = -1;
   for (int round = 0; round < kRounds; ++round) {
     const double graph = WideFilterSecondsPerFrame();
@@ -388,6 +410,8 @@ int MeasureWideFrames() {
     if (graph > 0 && (graphBest < 0 || graph < graphBest)) graphBest = graph;
     if (kernelBest < 0 || kernel < kernelBest) kernelBest = kernel;
   }
+  sample->Release();
+  allocator->Decommit();
   std::printf(
       "\n1920 x 1080 RGB32 dissolve (%zu bytes a frame, %d frames a run, best of %d rounds, the graph and\n"
       "the sliced kernel alone in turn, %d threads)\n",
