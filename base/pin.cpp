@@ -8,6 +8,7 @@
 
 #include "enum_media_types.h"
 #include "filter.h"
+#include "memory_allocator.h"
 #include "names.h"
 
 namespace {
@@ -294,6 +295,7 @@ HRESULT CBaseOutputPin::CheckConnect(IPin* pin) {
 
 HRESULT CBaseOutputPin::BreakConnect() {
   SafeRelease(m_pAllocator);
+  m_bOwnAllocator = false;
   SafeRelease(m_pInputPin);
   return S_OK;
 }
@@ -311,12 +313,17 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   pin->GetAllocatorRequirements(&request);  // a pin without requirements leaves it zero
   if (request.cbAlign == 0) request.cbAlign = 1;
 
-  HRESULT result = pin->GetAllocator(allocator);
+  // Our own first: its frames cost no system call on their way round. A pin that
+  // insists on its allocator (a video renderer's surfaces) refuses it in
+  // NotifyAllocator, and gets its own.
+  m_bOwnAllocator = true;
+  HRESULT result = InitAllocator(allocator);
   if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
   if (SUCCEEDED(result)) return S_OK;
   SafeRelease(*allocator);
+  m_bOwnAllocator = false;
 
-  result = InitAllocator(allocator);
+  result = pin->GetAllocator(allocator);
   if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
   if (SUCCEEDED(result)) return S_OK;
   SafeRelease(*allocator);
@@ -330,9 +337,20 @@ HRESULT CBaseOutputPin::SettleAllocator(IMemInputPin* pin, IMemAllocator* alloca
   return pin->NotifyAllocator(allocator, FALSE);
 }
 
+namespace {
+
+// Our memory allocator, counted among the module's live objects: its samples may
+// outlive the filter, and the module must stay loaded until the last is back.
+class CountedMemoryAllocator final : public CMemoryAllocator, public CBaseObject {
+ public:
+  CountedMemoryAllocator() : CBaseObject(L"Memory allocator") {}
+};
+
+}  // namespace
+
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
-  return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                          reinterpret_cast<void**>(allocator));
+  *allocator = new (std::nothrow) CountedMemoryAllocator();
+  return *allocator ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CBaseOutputPin::Active() {

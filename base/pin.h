@@ -97,11 +97,14 @@ class CBaseOutputPin : public CBasePin {
   // Settles the allocator.
   HRESULT CompleteConnect(IPin* receivePin) override;
 
-  // The downstream pin's allocator first, else our own memory allocator; each is
-  // sized by DecideBufferSize and announced with NotifyAllocator.
+  // Our own memory allocator first (InitAllocator), else the downstream pin's; each
+  // is sized by DecideBufferSize and announced with NotifyAllocator.
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
   virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
   virtual HRESULT InitAllocator(IMemAllocator** allocator);
+  // Whether the connection runs on the allocator InitAllocator made rather than the
+  // downstream pin's.
+  bool UsesOwnAllocator() const { return m_bOwnAllocator; }
 
   // Commit on leaving stopped, decommit on stopping: decommitting also wakes a
   // thread that waits for a buffer.
@@ -131,4 +134,5 @@ class CBaseOutputPin : public CBasePin {
 
   IMemAllocator* m_pAllocator = nullptr;
   IMemInputPin* m_pInputPin = nullptr;
+  bool m_bOwnAllocator = false;
 };

@@ -1,23 +1,31 @@
 // Frames per second of the filter in a real graph, with no reference clock, into
 // Wine's Null Renderer, beside the kernel's own per-frame time measured in the
-// same run: the graph's overhead per frame as a ratio. Then where a frame's time
-// goes: the worker loop of a timed copy of the stream, split into taking a buffer,
-// filling it and delivering it, and the platform calls on that path timed alone.
+// same run: the graph's overhead per frame as a ratio, with the process free to use
+// every core and then pinned to one. Then where a frame's time goes: the worker
+// loop of a timed copy of the stream, split into taking a buffer, filling it and
+// delivering it, and the platform calls on that path timed alone. It states the
+// kernel set that ran and the allocator the connection got. (The kernel sets side
+// by side against the loops that only move their bytes are kernel_bench's, which
+// bench/run.sh runs first.)
 #include <dshow.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "com_support.h"
 #include "compose.h"
+#include "compose_vector.h"
 #include "grabber_graph.h"
+#include "memory_allocator.h"
 #include "slice_pool.h"
 #include "transition_filter.h"
 #include "transition_pin.h"
+#include "x86_features.h"
 
 namespace {
 
@@ -42,7 +50,7 @@ constexpr WORD kWideBitCount = 32;
 constexpr molvane::FrameFormat kWideFrame = molvane::MakeFrameFormat(kWideWidth, kWideHeight, kWideBitCount);
 constexpr std::size_t kWideFrameBytes = kWideFrame.frameBytes;
 constexpr int kWideFramesPerRun = 400;
-constexpr double kWideGoal = 1.25;
+constexpr double kWideGoal = 1.1;
 
 using Clock = std::chrono::steady_clock;
 
@@ -56,6 +64,39 @@ bool Check(HRESULT result, const char* step) {
   return false;
 }
 
+// Which allocator the connections got: ours or the renderer's, once one has been made.
+enum class AllocatorSeen { None, Ours, Downstream, Both };
+AllocatorSeen allocatorSeen = AllocatorSeen::None;
+
+void NoteAllocator(IBaseFilter* source) {
+  IEnumPins* pins = nullptr;
+  IPin* pin = nullptr;
+  if (FAILED(source->EnumPins(&pins))) return;
+  if (pins->Next(1, &pin, nullptr) == S_OK) {
+    // Both sources here are ours: their one pin is a CBaseOutputPin.
+    const bool ours = static_cast<CBaseOutputPin*>(static_cast<CBasePin*>(pin))->UsesOwnAllocator();
+    const AllocatorSeen seen = ours ? AllocatorSeen::Ours : AllocatorSeen::Downstream;
+    allocatorSeen =
+        allocatorSeen == AllocatorSeen::None || allocatorSeen == seen ? seen : AllocatorSeen::Both;
+    pin->Release();
+  }
+  pins->Release();
+}
+
+const char* AllocatorSeenText() {
+  switch (allocatorSeen) {
+    case AllocatorSeen::Ours:
+      return "ours (an SRW lock and a condition variable), on every connection";
+    case AllocatorSeen::Downstream:
+      return "the Null Renderer's (Wine's memory allocator), on every connection";
+    case AllocatorSeen::Both:
+      return "ours on some connections, the Null Renderer's on others";
+    case AllocatorSeen::None:
+      break;
+  }
+  return "none: no connection was made";
+}
+
 // One whole run of a source set up for `frames` frames, connected straight to a
 // Null Renderer, with no clock: seconds per frame, or a negative value on failure.
 double RunThroughGraph(IBaseFilter* source, int frames = kFramesPerRun) {
@@ -63,6 +104,7 @@ double RunThroughGraph(IBaseFilter* source, int frames = kFramesPerRun) {
   const HRESULT built =
       graph.Build(source, molvane::testing::Connection::Direct, molvane::testing::Grabber::LeftOut);
   if (!Check(built, graph.FailedStep()) || !Check(graph.SetClock(nullptr), "removing the clock")) return -1;
+  NoteAllocator(source);
 
   const Clock::time_point start = Clock::now();
   if (!Check(graph.control->Run(), "running the graph")) return -1;
@@ -101,20 +143,33 @@ double FilterSecondsPerFrame(std::int32_t kind) {
   return secondsPerFrame;
 }
 
-// The fast kernel's own time per frame, best of several passes.
+// The fast kernel's own time per frame over as many frames as a graph run has, on a
+// thread of its own as the stream's worker is, into a buffer of the allocator the
+// connection gets (placed in its page as the graph's are): measured in turn with the
+// graph runs of every round, so that both see the machine alike.
 double KernelSecondsPerFrame(molvane::ComposeRoutine routine) {
-  const molvane::BlendTable table;
-  std::vector<std::uint8_t> out(kFrame.frameBytes);
-  double best = 1e9;
-  for (int pass = 0; pass < 5; ++pass) {
-    const Clock::time_point start = Clock::now();
-    for (int frame = 0; frame < 500; ++frame) {
-      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame,
-              out.data(), 0, kFrame.height);
-    }
-    best = std::min(best, SecondsSince(start) / 500);
+  ComPtr<IMemAllocator> allocator;
+  IMediaSample* sample = nullptr;
+  BYTE* out = nullptr;
+  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(kFrame.frameBytes), 1, 0}, granted = {};
+  if (FAILED(CMemoryAllocator::Create(&allocator)) || FAILED(allocator->SetProperties(&request, &granted)) ||
+      FAILED(allocator->Commit()) || FAILED(allocator->GetBuffer(&sample, nullptr, nullptr, 0)) ||
+      FAILED(sample->GetPointer(&out))) {
+    return -1;
   }
-  return best;
+  double seconds = 0;
+  std::thread([&] {
+    const molvane::BlendTable table;
+    const Clock::time_point start = Clock::now();
+    for (int frame = 0; frame < kFramesPerRun; ++frame) {
+      routine(table, {FromImage().data(), ToImage().data()}, (frame % 100) / 100.0 + 0.005, kFrame, out, 0,
+              kFrame.height);
+    }
+    seconds = SecondsSince(start) / kFramesPerRun;
+  }).join();
+  sample->Release();
+  allocator->Decommit();
+  return seconds;
 }
 
 // Time spent in each step of the worker's loop, summed over a run.
@@ -197,20 +252,33 @@ double SecondsPerCall(Step step) {
   return SecondsSince(start) / kCallRepeats;
 }
 
-// The platform calls the worker makes for every frame, timed alone.
-void TimePlatformCalls() {
-  ComPtr<IMemAllocator> allocator;
+// A committed allocator of one frame-sized buffer; false on failure.
+bool Prepare(IMemAllocator* allocator) {
   ALLOCATOR_PROPERTIES request = {1, static_cast<long>(kFrame.frameBytes), 1, 0}, granted = {};
-  if (!Check(molvane::testing::CreateInstance(CLSID_MemoryAllocator, IID_IMemAllocator, allocator),
-             "creating an allocator") ||
-      !Check(allocator->SetProperties(&request, &granted), "sizing the allocator") ||
-      !Check(allocator->Commit(), "committing the allocator")) {
-    return;
-  }
-  const double bufferRoundTrip = SecondsPerCall([&] {
+  return Check(allocator->SetProperties(&request, &granted), "sizing the allocator") &&
+         Check(allocator->Commit(), "committing the allocator");
+}
+
+// Seconds per GetBuffer and sample Release.
+double BufferRoundTrip(IMemAllocator* allocator) {
+  return SecondsPerCall([&] {
     IMediaSample* sample = nullptr;
     if (SUCCEEDED(allocator->GetBuffer(&sample, nullptr, nullptr, 0))) sample->Release();
   });
+}
+
+// The platform calls the worker makes for every frame, timed alone.
+void TimePlatformCalls() {
+  ComPtr<IMemAllocator> allocator, ours;
+  if (!Check(molvane::testing::CreateInstance(CLSID_MemoryAllocator, IID_IMemAllocator, allocator),
+             "creating an allocator") ||
+      !Check(CMemoryAllocator::Create(&ours), "creating our allocator") || !Prepare(allocator.Get()) ||
+      !Prepare(ours.Get())) {
+    return;
+  }
+  const double bufferRoundTrip = BufferRoundTrip(allocator.Get());
+  const double ourRoundTrip = BufferRoundTrip(ours.Get());
+  ours->Decommit();
   // The dissolve into the allocator's own buffer, with the buffer taken and given
   // back around every frame as the worker does: the kernel as the loop sees it.
   const molvane::BlendTable table;
@@ -258,6 +326,7 @@ void TimePlatformCalls() {
 
   std::printf("\nplatform calls on the per-frame path, timed alone (us per call)\n");
   std::printf("  allocator GetBuffer + sample Release (Wine)     %8.2f\n", bufferRoundTrip * 1e6);
+  std::printf("  allocator GetBuffer + sample Release (ours)     %8.2f\n", ourRoundTrip * 1e6);
   std::printf("  cross-dissolve into the sample, between them      %8.2f\n",
               dissolveInLoop / kFramesPerRun * 1e6);
   std::printf("  FillBuffer's 8 sample calls (Wine's sample)     %8.2f\n", sampleSetters * 1e6);
@@ -304,15 +373,16 @@ void DissolveSlice(void* context, std::size_t firstRow, std::size_t endRow) {
 }
 
 // The dissolve the stream runs for each of those frames, sliced on a pool as the
-// stream's own, with nothing else around it.
-double SlicedKernelSecondsPerFrame(SlicePool& pool, std::vector<std::uint8_t>& out) {
+// stream's own, into a buffer of the allocator the connection gets, with nothing
+// else around it.
+double SlicedKernelSecondsPerFrame(SlicePool& pool, std::uint8_t* out) {
   const molvane::BlendTable table;
   const Clock::time_point start = Clock::now();
   for (int frame = 0; frame < kWideFramesPerRun; ++frame) {
     SliceJob job = {&table,
                     {WideImage(200).data(), WideImage(30).data()},
                     static_cast<double>(frame + 1) / kWideFramesPerRun,
-                    out.data()};
+                    out};
     pool.Run(DissolveSlice, &job, static_cast<std::size_t>(kWideFrame.height),
              static_cast<std::size_t>(kWideFrame.stride));
   }
@@ -322,7 +392,17 @@ double SlicedKernelSecondsPerFrame(SlicePool& pool, std::vector<std::uint8_t>& o
 // Rounds of the graph and the sliced kernel in turn, the best of each counting.
 int MeasureWideFrames() {
   SlicePool pool;
-  std::vector<std::uint8_t> out(kWideFrameBytes);
+  ComPtr<IMemAllocator> allocator;
+  IMediaSample* sample = nullptr;
+  BYTE* out = nullptr;
+  ALLOCATOR_PROPERTIES request = {1, static_cast<long>(kWideFrameBytes), 1, 0}, granted = {};
+  if (!Check(CMemoryAllocator::Create(&allocator), "creating our allocator") ||
+      !Check(allocator->SetProperties(&request, &granted), "sizing our allocator") ||
+      !Check(allocator->Commit(), "committing our allocator") ||
+      !Check(allocator->GetBuffer(&sample, nullptr, nullptr, 0), "taking a buffer") ||
+      !Check(sample->GetPointer(&out), "reading the buffer's address")) {
+    return 1;
+  }
   double graphBest = -1, kernelBest = -1;
   for (int round = 0; round < kRounds; ++round) {
     const double graph = WideFilterSecondsPerFrame();
@@ -330,6 +410,8 @@ int MeasureWideFrames() {
     if (graph > 0 && (graphBest < 0 || graph < graphBest)) graphBest = graph;
     if (kernelBest < 0 || kernel < kernelBest) kernelBest = kernel;
   }
+  sample->Release();
+  allocator->Decommit();
   std::printf(
       "\n1920 x 1080 RGB32 dissolve (%zu bytes a frame, %d frames a run, best of %d rounds, the graph and\n"
       "the sliced kernel alone in turn, %d threads)\n",
@@ -417,25 +499,25 @@ int MeasureImageReplacement() {
   return 0;
 }
 
-}  // namespace
-
-int main() {
-  if (!Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "CoInitializeEx")) return 1;
-  std::printf("graph throughput (%d-bit, %d frames a run, best of %d rounds, no clock, Null Renderer)\n",
-              static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRounds);
+// Every kind through the graph, best of kRounds, beside its kernel alone, with the
+// process placed as `placement` says; non-zero when a run failed.
+int MeasureKinds(const char* placement) {
+  std::printf("\n320 x 240 RGB24 into the Null Renderer, %s\n", placement);
   std::printf("%-18s %10s %15s %16s %8s %15s %12s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
               "ratio", "above floor us", "above/kernel");
   // A value that is no kind composes nothing: what remains is the cost of the worker
-  // loop, Wine's allocator, the delivery and the renderer, the floor under every kind.
+  // loop, the allocator, the delivery and the renderer, the floor under every kind.
   constexpr std::int32_t kNoComposition = -1;
-  // [0] the floor, [1 + i] the kind kTransitionKinds[i]
-  std::vector<double> best(molvane::kTransitionKindCount + 1, -1);
+  // [0] the floor, [1 + i] the kind kTransitionKinds[i]; the best of each
+  std::vector<double> best(molvane::kTransitionKindCount + 1, -1), kernelBest(best);
+  const auto keep = [](double seconds, double& kept) {
+    if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
+  };
   for (int round = 0; round < kRounds; ++round) {
     for (std::int32_t i = -1; i < molvane::kTransitionKindCount; ++i) {
-      const double seconds =
-          FilterSecondsPerFrame(i < 0 ? kNoComposition : molvane::kTransitionKinds[i].value);
-      double& kept = best[i + 1];
-      if (seconds > 0 && (kept < 0 || seconds < kept)) kept = seconds;
+      const std::int32_t kind = i < 0 ? kNoComposition : molvane::kTransitionKinds[i].value;
+      keep(FilterSecondsPerFrame(kind), best[i + 1]);
+      if (i >= 0) keep(KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind)), kernelBest[i + 1]);
     }
   }
   int status = 0;
@@ -446,7 +528,7 @@ int main() {
   for (std::int32_t i = 0; i < molvane::kTransitionKindCount; ++i) {
     const std::int32_t kind = molvane::kTransitionKinds[i].value;
     const double graph = best[i + 1];
-    const double kernel = KernelSecondsPerFrame(molvane::ComposeRoutineFor(kind));
+    const double kernel = kernelBest[i + 1];
     if (graph < 0) {
       std::printf("%-18s run failed\n", molvane::TransitionKindName(kind));
       status = 1;
@@ -460,6 +542,39 @@ int main() {
                   graph / kernel <= kOverheadGoal ? "met" : "not met");
     }
   }
+  return status;
+}
+
+// The kernel set the composition ran with, and why; what the processor offers.
+void PrintKernelSet() {
+  namespace vector = molvane::vector;
+  const vector::KernelChoice& choice = vector::SelectedKernelChoice();
+  const char* const request = std::getenv(vector::kKernelSetVariable);
+  const vector::X86Features features = vector::FeaturesOf(vector::ReadX86Registers());
+  std::printf("kernel set: %s (%s=%s; processor and system: AVX2 %s, AVX-512 F+BW %s)\n",
+              choice.kernels->name, vector::kKernelSetVariable, request && *request ? request : "(unset)",
+              features.avx2 ? "yes" : "no", features.avx512bw ? "yes" : "no");
+}
+
+}  // namespace
+
+int main() {
+  if (!Check(CoInitializeEx(nullptr, COINIT_MULTITHREADED), "CoInitializeEx")) return 1;
+  std::printf("graph throughput (%d-bit, %d frames a run, best of %d rounds, no clock, Null Renderer)\n",
+              static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRounds);
+  PrintKernelSet();
+  int status = MeasureKinds("every core free to use");
+  DWORD_PTR processMask = 0, systemMask = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
+    const DWORD_PTR oneCore = processMask & (~processMask + 1);  // the lowest core allowed
+    if (SetProcessAffinityMask(GetCurrentProcess(), oneCore)) {
+      if (MeasureKinds("the process pinned to one core") != 0) status = 1;
+      SetProcessAffinityMask(GetCurrentProcess(), processMask);
+    } else {
+      std::printf("\npinning to one core failed: error %lu\n", GetLastError());
+    }
+  }
+  std::printf("allocator of the connections: %s\n", AllocatorSeenText());
   std::printf("\nwhere a frame's time goes: the worker loop of a timed stream (us per frame)\n");
   std::printf("%-18s %10s %11s %10s %10s %10s\n", "kind", "loop", "GetBuffer", "Fill", "Deliver", "rest");
   for (std::int32_t kind : {std::int32_t{-1}, std::int32_t{molvane::CrossDissolve}}) {
@@ -475,7 +590,7 @@ int main() {
                 kind < 0 ? "(no composition)" : molvane::TransitionKindName(kind), times.loop * perFrame,
                 times.getBuffer * perFrame, times.fill * perFrame, times.deliver * perFrame, rest * perFrame);
   }
-  std::printf("(rest: between the steps, the sample's Release back to Wine's allocator)\n");
+  std::printf("(rest: between the steps, the sample's Release back to the allocator)\n");
   TimePlatformCalls();
   if (MeasureWideFrames() != 0) status = 1;
   if (MeasureImageReplacement() != 0) status = 1;

@@ -255,6 +255,7 @@ TEST_F(BaseLayerTest, ConnectsToAnInputPinAndSettlesTheAllocator) {
   MakeSource();
   MakeSink();
   ASSERT_EQ(Output()->Connect(Input(), nullptr), S_OK);
+  EXPECT_TRUE(Stream()->UsesOwnAllocator()) << "a sink without an allocator of its own takes ours";
 
   const ALLOCATOR_PROPERTIES request = Stream()->LastBufferRequest();
   EXPECT_EQ(request.cBuffers, 3) << "the downstream pin's requirements";
@@ -377,19 +378,25 @@ TEST_F(StreamingTest, FailedThreadCreateFailsThePause) {
   EXPECT_EQ(Stream()->ThreadCreates(), 2);
 }
 
+// On our allocator, and on the sink's where it insists on its own.
 TEST_F(StreamingTest, StopWakesAWorkerWaitingForABuffer) {
-  // The sink keeps the only buffer, so the worker's next GetBuffer waits.
-  Connect({.frames = kEndlessFrames}, {.holdSamples = true});
-  ASSERT_EQ(sink_->Pause(), S_OK);
-  ASSERT_EQ(source_->Pause(), S_OK);
-  ASSERT_TRUE(Input()->sampleArrived.Wait(kEventWaitMs));
-  Sleep(20);
-  {
-    Watchdog watchdog(kEventWaitMs, "a stop while the worker waits for a buffer");
-    EXPECT_EQ(source_->Stop(), S_OK);
+  for (const bool sinksAllocator : {false, true}) {
+    SCOPED_TRACE(sinksAllocator ? "the sink's allocator" : "our allocator");
+    // The sink keeps the only buffer, so the worker's next GetBuffer waits.
+    Connect({.frames = kEndlessFrames}, {.holdSamples = true, .insistOnOwnAllocator = sinksAllocator});
+    EXPECT_EQ(Stream()->UsesOwnAllocator(), !sinksAllocator);
+    ASSERT_EQ(sink_->Pause(), S_OK);
+    ASSERT_EQ(source_->Pause(), S_OK);
+    ASSERT_TRUE(Input()->sampleArrived.Wait(kEventWaitMs));
+    Sleep(20);
+    {
+      Watchdog watchdog(kEventWaitMs, "a stop while the worker waits for a buffer");
+      EXPECT_EQ(source_->Stop(), S_OK);
+    }
+    EXPECT_EQ(Input()->SamplesReceived(), 1);
+    EXPECT_EQ(Stream()->ThreadDestroys(), 1);
+    ReleaseFilters();
   }
-  EXPECT_EQ(Input()->SamplesReceived(), 1);
-  EXPECT_EQ(Stream()->ThreadDestroys(), 1);
 }
 
 TEST_F(StreamingTest, WorkerRunsAndStopsWhileTheGraphThreadHoldsTheStateLock) {

@@ -11,7 +11,10 @@ FakeInputPin::FakeInputPin(FakeSinkFilter* filter, CCritSec* lock, HRESULT* resu
                            const FakeSinkSettings& settings)
     : CBasePin(TEXT("Fake input"), filter, lock, result, L"In", PINDIR_INPUT), settings_(settings) {}
 
-FakeInputPin::~FakeInputPin() { ReleaseHeldSamples(); }
+FakeInputPin::~FakeInputPin() {
+  ReleaseHeldSamples();
+  SafeRelease(ownAllocator_);
+}
 
 HRESULT STDMETHODCALLTYPE FakeInputPin::NonDelegatingQueryInterface(REFIID iid, void** object) {
   if (!object) return E_POINTER;
@@ -74,11 +77,19 @@ HRESULT FakeInputPin::Inactive() {
 HRESULT STDMETHODCALLTYPE FakeInputPin::GetAllocator(IMemAllocator** allocator) {
   if (!allocator) return E_POINTER;
   *allocator = nullptr;
-  return VFW_E_NO_ALLOCATOR;
+  if (!settings_.insistOnOwnAllocator) return VFW_E_NO_ALLOCATOR;
+  if (!ownAllocator_) {
+    const HRESULT created = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER,
+                                             IID_IMemAllocator, reinterpret_cast<void**>(&ownAllocator_));
+    if (FAILED(created)) return created;
+  }
+  (*allocator = ownAllocator_)->AddRef();
+  return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE FakeInputPin::NotifyAllocator(IMemAllocator* allocator, BOOL) {
-  return allocator ? S_OK : E_POINTER;
+  if (!allocator) return E_POINTER;
+  return settings_.insistOnOwnAllocator && allocator != ownAllocator_ ? E_FAIL : S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE FakeInputPin::GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) {

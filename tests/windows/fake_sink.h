@@ -21,6 +21,9 @@ struct FakeSinkSettings {
   // Non-zero: ReceiveConnection takes only video of this width, while QueryAccept
   // still takes every type, as a peer whose allocator cannot hold a larger frame.
   LONG onlyWidth = 0;
+  // Offers an allocator of Wine's and refuses every other in NotifyAllocator, as a
+  // renderer that insists on its own would.
+  bool insistOnOwnAllocator = false;
 };
 
 class FakeSinkFilter;
@@ -44,7 +47,8 @@ class FakeInputPin : public CBasePin, public IMemInputPin {
   HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
   HRESULT Inactive() override;
 
-  // IMemInputPin: no allocator of its own, so the sender brings one.
+  // IMemInputPin: no allocator of its own, so the sender brings one (unless
+  // insistOnOwnAllocator).
   HRESULT STDMETHODCALLTYPE GetAllocator(IMemAllocator** allocator) override;
   HRESULT STDMETHODCALLTYPE NotifyAllocator(IMemAllocator* allocator, BOOL readOnly) override;
   HRESULT STDMETHODCALLTYPE GetAllocatorRequirements(ALLOCATOR_PROPERTIES* properties) override;
@@ -68,6 +72,7 @@ class FakeInputPin : public CBasePin, public IMemInputPin {
 
  private:
   const FakeSinkSettings settings_;
+  IMemAllocator* ownAllocator_ = nullptr;  // made on the first GetAllocator when it insists on it
   CCritSec recordLock_;
   std::vector<LONG> offeredWidths_;
   std::vector<IMediaSample*> held_;

@@ -459,6 +459,14 @@ TEST_F(HostileClient, ChangesThatWouldWaitForTheStreamingThreadAreRefusedOnIt) {
   BuildGraph();
   ASSERT_TRUE(SUCCEEDED(graph.control->Run()));
   ASSERT_TRUE(WaitForSamples(3));
+  {
+    // Wine's graph runs its filters one at a time, the renderers first, and samples
+    // may pass before it has run the source: its Run would restart a source the
+    // callback stopped. Arm only once the source runs.
+    Watchdog watchdog(kCallLimitMs, "the test's thread, waiting for the graph to run the source");
+    FILTER_STATE current = State_Stopped;
+    while (SUCCEEDED(source->GetState(0, &current)) && current != State_Running) Sleep(1);
+  }
   armed = true;
   answered.WaitWatched(
       "the streaming thread, stopping, pausing, running and seeking inside the grabber callback");

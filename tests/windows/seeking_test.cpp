@@ -421,56 +421,61 @@ TEST_F(SeekingStopped, ARecordingSinkSeesFlushSegmentAndDiscontinuity) {
 // reaches it. The seek still returns, and once the sink lets go of the buffer the
 // stream plays on from the new start.
 TEST_F(SeekingStopped, ASeekFreesAWorkerWaitingForABufferKeptAcrossTheFlush) {
-  FakeSinkSettings settings;
-  settings.holdSamples = true;
-  settings.keepAcrossFlush = true;
-  FakeSinkFilter* sinkObject = FakeSinkFilter::Create(settings);
-  ASSERT_NE(sinkObject, nullptr);
-  ComPtr<IBaseFilter> sink;
-  ASSERT_EQ(sinkObject->NonDelegatingQueryInterface(IID_IBaseFilter, &sink), S_OK);
-  ComPtr<IPin> output = FindPin(source.Get(), PINDIR_OUTPUT);
-  ASSERT_EQ(output->Connect(sinkObject->Pin(), nullptr), S_OK);
-  ASSERT_EQ(output->QueryInterface(IID_IMediaSeeking, &pinSeeking), S_OK);
-  ASSERT_EQ(sink->Pause(), S_OK);
-  ASSERT_EQ(source->Pause(), S_OK);
-  ASSERT_EQ(WaitForSingleObject(sinkObject->Pin()->sampleArrived, kEventWaitMs), WAIT_OBJECT_0);
-  Sleep(20);  // the worker now waits for the held buffer
+  // On our allocator, and on the sink's where it insists on its own.
+  for (const bool sinksAllocator : {false, true}) {
+    SCOPED_TRACE(sinksAllocator ? "the sink's allocator" : "our allocator");
+    FakeSinkSettings settings;
+    settings.holdSamples = true;
+    settings.keepAcrossFlush = true;
+    settings.insistOnOwnAllocator = sinksAllocator;
+    FakeSinkFilter* sinkObject = FakeSinkFilter::Create(settings);
+    ASSERT_NE(sinkObject, nullptr);
+    ComPtr<IBaseFilter> sink;
+    ASSERT_EQ(sinkObject->NonDelegatingQueryInterface(IID_IBaseFilter, &sink), S_OK);
+    ComPtr<IPin> output = FindPin(source.Get(), PINDIR_OUTPUT);
+    ASSERT_EQ(output->Connect(sinkObject->Pin(), nullptr), S_OK);
+    ASSERT_EQ(output->QueryInterface(IID_IMediaSeeking, &pinSeeking), S_OK);
+    ASSERT_EQ(sink->Pause(), S_OK);
+    ASSERT_EQ(source->Pause(), S_OK);
+    ASSERT_EQ(WaitForSingleObject(sinkObject->Pin()->sampleArrived, kEventWaitMs), WAIT_OBJECT_0);
+    Sleep(20);  // the worker now waits for the held buffer
 
-  for (int seek = 0; seek < 2; ++seek) {
-    LONGLONG start = 5000000 + seek * 1000000, stop = 8000000;
-    Watchdog watchdog(kEventWaitMs,
-                      "the test's thread, seeking while the worker waits for a buffer the sink keeps");
-    ASSERT_EQ(pinSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
-                                       AM_SEEKING_AbsolutePositioning),
-              S_OK);
-  }
-  EXPECT_EQ(sinkObject->Pin()->SamplesReceived(), 1) << "nothing new until the buffer comes back";
-  const DWORD started = GetTickCount();
-  while (sinkObject->Pin()->EndOfStreams() == 0 && GetTickCount() - started < kEventWaitMs) {
-    sinkObject->Pin()->ReleaseHeldSamples();
-    Sleep(2);
-  }
-  ASSERT_EQ(sinkObject->Pin()->EndOfStreams(), 1);
-  using Arrival = FakeInputPin::Arrival;
-  const std::vector<Arrival> arrivals = sinkObject->Pin()->Arrivals();
-  // The paused frame, two flushes with their segments, then 0.6 s to 0.8 s in 40 ms
-  // steps (six samples) and the end.
-  ASSERT_EQ(arrivals.size(), 1u + 6u + 6u + 1u);
-  EXPECT_EQ(arrivals[0].kind, Arrival::Sample);
-  EXPECT_EQ(arrivals[6].kind, Arrival::NewSegment);
-  EXPECT_EQ(arrivals[6].start, 6000000);
-  for (int n = 0; n < 6; ++n) {
-    const Arrival& sample = arrivals[7 + n];
-    EXPECT_EQ(sample.kind, Arrival::Sample);
-    EXPECT_EQ(sample.start, 6000000 + n * kInterval);
-    EXPECT_EQ(sample.discontinuity, n == 0);
-  }
-  EXPECT_EQ(arrivals.back().kind, Arrival::EndOfStream);
+    for (int seek = 0; seek < 2; ++seek) {
+      LONGLONG start = 5000000 + seek * 1000000, stop = 8000000;
+      Watchdog watchdog(kEventWaitMs,
+                        "the test's thread, seeking while the worker waits for a buffer the sink keeps");
+      ASSERT_EQ(pinSeeking->SetPositions(&start, AM_SEEKING_AbsolutePositioning, &stop,
+                                         AM_SEEKING_AbsolutePositioning),
+                S_OK);
+    }
+    EXPECT_EQ(sinkObject->Pin()->SamplesReceived(), 1) << "nothing new until the buffer comes back";
+    const DWORD started = GetTickCount();
+    while (sinkObject->Pin()->EndOfStreams() == 0 && GetTickCount() - started < kEventWaitMs) {
+      sinkObject->Pin()->ReleaseHeldSamples();
+      Sleep(2);
+    }
+    ASSERT_EQ(sinkObject->Pin()->EndOfStreams(), 1);
+    using Arrival = FakeInputPin::Arrival;
+    const std::vector<Arrival> arrivals = sinkObject->Pin()->Arrivals();
+    // The paused frame, two flushes with their segments, then 0.6 s to 0.8 s in 40 ms
+    // steps (six samples) and the end.
+    ASSERT_EQ(arrivals.size(), 1u + 6u + 6u + 1u);
+    EXPECT_EQ(arrivals[0].kind, Arrival::Sample);
+    EXPECT_EQ(arrivals[6].kind, Arrival::NewSegment);
+    EXPECT_EQ(arrivals[6].start, 6000000);
+    for (int n = 0; n < 6; ++n) {
+      const Arrival& sample = arrivals[7 + n];
+      EXPECT_EQ(sample.kind, Arrival::Sample);
+      EXPECT_EQ(sample.start, 6000000 + n * kInterval);
+      EXPECT_EQ(sample.discontinuity, n == 0);
+    }
+    EXPECT_EQ(arrivals.back().kind, Arrival::EndOfStream);
 
-  source->Stop();
-  sink->Stop();
-  output->Disconnect();
-  sinkObject->Pin()->Disconnect();
+    source->Stop();
+    sink->Stop();
+    output->Disconnect();
+    sinkObject->Pin()->Disconnect();
+  }
 }
 
 }  // namespace

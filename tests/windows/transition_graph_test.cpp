@@ -57,6 +57,7 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
   ASSERT_EQ(control->SetDuration(1.0), S_OK);
   ASSERT_EQ(control->SetFrameInterval(0.04), S_OK);
   ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
+  EXPECT_TRUE(stream_->UsesOwnAllocator()) << "the Sample Grabber takes our allocator";
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
   const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), 26u);
@@ -67,6 +68,18 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
     const int percent = std::min<int>(100, 4 * static_cast<int>(i + 1));
     EXPECT_EQ(samples[i].bytes, UniformImage(DissolveByte(200, 20, percent))) << "sample " << i;
   }
+}
+
+// Straight into the Null Renderer, with and without a clock: our allocator, and
+// every run to its end.
+TEST_F(TransitionGraph, TheNullRendererTakesOurAllocatorAndEveryRunEnds) {
+  ASSERT_EQ(control->SetDuration(0.4), S_OK);
+  ASSERT_EQ(graph.Build(source.Get(), Connection::Direct, Grabber::LeftOut), S_OK) << graph.FailedStep();
+  EXPECT_TRUE(stream_->UsesOwnAllocator());
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+  graph.Stop();
+  graph.RemoveClock();
+  ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE) << "a second run, without a clock";
 }
 
 TEST_F(TransitionGraph, WithoutAClockEveryRunStampsFromZero) {

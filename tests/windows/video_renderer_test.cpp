@@ -64,21 +64,37 @@ class VideoRenderer : public StreamTest {
   ComPtr<IGraphBuilder> graph;
 };
 
-TEST_F(VideoRenderer, TheVmr7ConnectsToRgb32AndPlaysARun) {
-  ASSERT_EQ(ConnectTo(CLSID_VideoMixingRenderer), S_OK);
-  EXPECT_EQ(ConnectedSubtype(), MEDIASUBTYPE_RGB32);
-  ASSERT_EQ(control->SetDuration(0.2), S_OK);
-  ComPtr<IMediaControl> media;
-  ComPtr<IMediaEvent> events;
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, &media), S_OK);
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, &events), S_OK);
-  ComPtr<IMediaFilter> timing;
-  ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, &timing), S_OK);
-  ASSERT_EQ(timing->SetSyncSource(SharedSystemClock()), S_OK);
-  ASSERT_TRUE(SUCCEEDED(media->Run()));
-  // Six frames at 40 ms, played against the clock.
-  EXPECT_EQ(WaitForGraphEvent(events.Get(), kEndEvents, kEventWaitMs), EC_COMPLETE)
-      << "the run did not complete";
+// The VMR-7 and the Video Renderer take RGB32 and play a whole run against the
+// clock, each on our allocator.
+TEST_F(VideoRenderer, EachConnectsToRgb32AndPlaysARun) {
+  struct Case {
+    const char* name;
+    const CLSID* clsid;
+  };
+  const Case cases[] = {{"VMR-7", &CLSID_VideoMixingRenderer}, {"Video Renderer", &CLSID_VideoRenderer}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(ConnectTo(*c.clsid), S_OK);
+    EXPECT_EQ(ConnectedSubtype(), MEDIASUBTYPE_RGB32);
+    EXPECT_TRUE(stream_->UsesOwnAllocator()) << "Wine's video renderers accept our allocator";
+    ASSERT_EQ(control->SetDuration(0.2), S_OK);
+    ComPtr<IMediaControl> media;
+    ComPtr<IMediaEvent> events;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaControl, &media), S_OK);
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaEvent, &events), S_OK);
+    ComPtr<IMediaFilter> timing;
+    ASSERT_EQ(graph->QueryInterface(IID_IMediaFilter, &timing), S_OK);
+    ASSERT_EQ(timing->SetSyncSource(SharedSystemClock()), S_OK);
+    ASSERT_TRUE(SUCCEEDED(media->Run()));
+    // Six frames at 40 ms, played against the clock.
+    EXPECT_EQ(WaitForGraphEvent(events.Get(), kEndEvents, kEventWaitMs), EC_COMPLETE)
+        << "the run did not complete";
+    media->Stop();
+    renderer->Stop();
+    source->Stop();
+    graph->RemoveFilter(renderer.Get());
+    renderer.Reset();
+  }
 }
 
 }  // namespace

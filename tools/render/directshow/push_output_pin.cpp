@@ -3,6 +3,7 @@
 #include <new>
 
 #include "com_pieces.h"
+#include "memory_allocator.h"
 
 namespace molvane::render {
 
@@ -60,14 +61,20 @@ STDMETHODIMP PushOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted)
   IMemInputPin* input = nullptr;
   IMemAllocator* allocator = nullptr;
   result = receiver->QueryInterface(IID_IMemInputPin, reinterpret_cast<void**>(&input));
-  if (SUCCEEDED(result) && FAILED(input->GetAllocator(&allocator))) {
-    result = CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                              reinterpret_cast<void**>(&allocator));
+  // Our allocator first: its frames cost no system call on their way round. A pin
+  // that insists on its own (a video renderer's) refuses ours and gets its own.
+  bool own = true;
+  if (SUCCEEDED(result)) {
+    result = CMemoryAllocator::Create(&allocator);
+    if (SUCCEEDED(result)) result = OfferAllocator(input, allocator);
+    if (FAILED(result)) {
+      if (allocator != nullptr) allocator->Release();
+      allocator = nullptr;
+      own = false;
+      result = input->GetAllocator(&allocator);
+      if (SUCCEEDED(result)) result = OfferAllocator(input, allocator);
+    }
   }
-  ALLOCATOR_PROPERTIES properties = {buffers_, bufferBytes_, 1, 0}, granted = {};
-  if (SUCCEEDED(result)) result = allocator->SetProperties(&properties, &granted);
-  if (SUCCEEDED(result) && granted.cbBuffer < bufferBytes_) result = VFW_E_SIZENOTSET;
-  if (SUCCEEDED(result)) result = input->NotifyAllocator(allocator, FALSE);
   if (FAILED(result)) {
     if (allocator != nullptr) allocator->Release();
     if (input != nullptr) input->Release();
@@ -77,7 +84,16 @@ STDMETHODIMP PushOutputPin::Connect(IPin* receiver, const AM_MEDIA_TYPE* wanted)
   (peer_ = receiver)->AddRef();
   peerInput_ = input;
   allocator_ = allocator;
+  ownAllocator_ = own;
   return S_OK;
+}
+
+HRESULT PushOutputPin::OfferAllocator(IMemInputPin* input, IMemAllocator* allocator) {
+  ALLOCATOR_PROPERTIES properties = {buffers_, bufferBytes_, 1, 0}, granted = {};
+  HRESULT result = allocator->SetProperties(&properties, &granted);
+  if (SUCCEEDED(result) && granted.cbBuffer < bufferBytes_) result = VFW_E_SIZENOTSET;
+  if (SUCCEEDED(result)) result = input->NotifyAllocator(allocator, FALSE);
+  return result;
 }
 
 STDMETHODIMP PushOutputPin::Disconnect() {
@@ -89,6 +105,7 @@ STDMETHODIMP PushOutputPin::Disconnect() {
   peer_ = nullptr;
   peerInput_ = nullptr;
   allocator_ = nullptr;
+  ownAllocator_ = false;
   return S_OK;
 }
 

@@ -1,6 +1,7 @@
 // The output pin of the tool's own push sources, in plain COM: it offers one media type,
-// connects to a peer's IMemInputPin with the peer's allocator (or a memory allocator of
-// its own) sized as its source asks, and answers the pin's queries. Its references count
+// connects to a peer's IMemInputPin with the filter's own memory allocator (or the
+// peer's, when the peer refuses that one) sized as its source asks, and answers the
+// pin's queries. Its references count
 // on its filter. The source keeps its delivery: it takes the peer and the allocator from
 // here, and commits and decommits the allocator on its state changes.
 #pragma once
@@ -30,6 +31,8 @@ class PushOutputPin final : public IPin {
 
   // What a delivery needs, under the connection's lock; false when not connected.
   bool Peers(PushConnection* connection);
+  // Whether the connection runs on our own allocator rather than the peer's.
+  bool UsesOwnAllocator() const { return ownAllocator_; }
   // Without the lock, for a source that delivers only while the graph runs (and so
   // cannot be disconnected); null when not connected.
   IPin* Peer() const { return peer_; }
@@ -58,6 +61,9 @@ class PushOutputPin final : public IPin {
   STDMETHODIMP NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override { return S_OK; }
 
  private:
+  // Sizes allocator as the source asks and announces it to input.
+  HRESULT OfferAllocator(IMemInputPin* input, IMemAllocator* allocator);
+
   IBaseFilter* filter_;  // not held: the filter owns the pin
   const wchar_t* name_;
   const long buffers_;
@@ -68,6 +74,7 @@ class PushOutputPin final : public IPin {
   IPin* peer_ = nullptr;
   IMemInputPin* peerInput_ = nullptr;
   IMemAllocator* allocator_ = nullptr;
+  bool ownAllocator_ = false;
 };
 
 }  // namespace molvane::render

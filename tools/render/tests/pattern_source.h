@@ -19,6 +19,8 @@ class PatternSource final : public render::OnePinFilter {
  public:
   // Starts with one reference.
   PatternSource(std::vector<std::vector<std::uint8_t>> frames, REFERENCE_TIME interval);
+  // Whether its pin's connection runs on our own allocator rather than the peer's.
+  bool UsesOwnAllocator() const { return pin_->UsesOwnAllocator(); }
 
  private:
   ~PatternSource() override;

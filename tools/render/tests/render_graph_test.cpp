@@ -51,7 +51,8 @@ class RenderGraphRun : public ComTest {
     if (FAILED(result)) return result;
     ComPtr<IBaseFilter> source;
     ComPtr<FrameTap> tap;
-    source.Attach(new PatternSource(Pattern(kFrames), kInterval));
+    auto* pattern = new PatternSource(Pattern(kFrames), kInterval);
+    source.Attach(pattern);
     tap.Attach(new FrameTap([&outputs](int index, long long start, const std::uint8_t* frame) {
       return outputs.TakeFrame(index, start, frame);
     }));
@@ -60,6 +61,7 @@ class RenderGraphRun : public ComTest {
       result = graph.Build({source.Get(), tap.Get(), outputs.AviSink(), outputs.EncodedSource()}, &error_);
       if (FAILED(result)) return result;
       if (description != nullptr) *description = DescribeGraph(graph.Graph());
+      sourceOwnAllocator_ = pattern->UsesOwnAllocator();
       if (FAILED(result = graph.Run({}, &error_))) return result;
     }
     framesSeen_ = tap->FramesSeen();
@@ -71,6 +73,7 @@ class RenderGraphRun : public ComTest {
   TemporaryFolder folder_;
   std::string error_;
   int framesSeen_ = 0;
+  bool sourceOwnAllocator_ = false;  // the source's connection, as the last Render built it
 };
 
 TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
@@ -80,6 +83,7 @@ TEST_F(RenderGraphRun, AviHoldsEveryFrameUncompressed) {
   std::string description;
   ASSERT_EQ(Render(options, true, &description), S_OK) << error_;
   EXPECT_EQ(framesSeen_, kFrames);
+  EXPECT_TRUE(sourceOwnAllocator_) << "the source's peer takes our allocator";
 
   std::vector<std::uint8_t> bytes;
   ASSERT_TRUE(molvane::testing::ReadWholeFile(Utf8(options.outPath), &bytes));
