@@ -313,20 +313,20 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   pin->GetAllocatorRequirements(&request);  // a pin without requirements leaves it zero
   if (request.cbAlign == 0) request.cbAlign = 1;
 
-  // Our own first: its frames cost no system call on their way round. A pin that
-  // insists on its allocator (a video renderer's surfaces) refuses it in
-  // NotifyAllocator, and gets its own.
+  // The downstream pin's allocator first, as the platform's pins choose; our own
+  // (whose frames cost no system call on their way round) when the peer has none or
+  // the first cannot be settled.
+  HRESULT result = pin->GetAllocator(allocator);
+  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
+  if (SUCCEEDED(result)) return S_OK;
+  SafeRelease(*allocator);
+
   m_bOwnAllocator = true;
-  HRESULT result = InitAllocator(allocator);
+  result = InitAllocator(allocator);
   if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
   if (SUCCEEDED(result)) return S_OK;
   SafeRelease(*allocator);
   m_bOwnAllocator = false;
-
-  result = pin->GetAllocator(allocator);
-  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
-  if (SUCCEEDED(result)) return S_OK;
-  SafeRelease(*allocator);
   return result;
 }
 
