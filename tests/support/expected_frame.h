@@ -72,6 +72,12 @@ class ExpectedBlend {
   int percent_ = 0, weight_ = 0;
 };
 
+// The kinds whose every pixel mixes the two images alike, so that uniform images
+// give a uniform frame: a test that tells a torn frame by its bytes changes the
+// kind among these.
+constexpr int kUniformKinds[] = {::FadeThroughBlack, ::CrossDissolve, ::Cut, ::Black};
+constexpr int kUniformKindCount = static_cast<int>(sizeof kUniformKinds / sizeof kUniformKinds[0]);
+
 // The whole frame whose media end is mediaEnd in a transition of the duration (both in
 // 100 ns units): the filter takes a frame's progress at the end of its interval.
 inline std::vector<std::uint8_t> ExpectedFrame(int kind, const std::vector<std::uint8_t>& from,

@@ -212,7 +212,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       changer[0]->Step("SetImages");
       control->SetImages(from.data(), to.data());
       changer[0]->Step("SetTransitionType");
-      control->SetTransitionType(kTransitionKinds[random() % kTransitionKindCount].value);
+      control->SetTransitionType(kUniformKinds[random() % kUniformKindCount]);
     }
     changer[0]->Finish();
   });

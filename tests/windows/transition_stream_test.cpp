@@ -275,7 +275,7 @@ TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(kTransitionKinds[i % kTransitionKindCount].value);
+      stream_->SetTransitionType(kUniformKinds[i % kUniformKindCount]);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });
