@@ -264,7 +264,7 @@ class RowPainter {
     } else if (weight >= kFullEdgeWeight) {
       Copy(to_, toImage_, first, last);
     } else {
-      vector::SmoothBlendBytes(kernels_, to_ + first, from_ + first, weight, row_ + first, last - first);
+      Blend(first, last, weight);
     }
   }
 
@@ -285,6 +285,20 @@ class RowPainter {
   std::size_t ByteOfColumn(std::int32_t x) const { return static_cast<std::size_t>(x) * bytesPerPixel_; }
   std::size_t EndByteOfColumns(std::int32_t end) const {
     return end == format_.width ? static_cast<std::size_t>(format_.stride) : ByteOfColumn(end);
+  }
+  // A span of a row is short: its last bytes, past the widest vector's multiple,
+  // are blended again as one more vector overlapping the one before (the output
+  // is no image, so they come out the same), not one by one.
+  void Blend(std::size_t first, std::size_t last, std::int32_t weight) {
+    constexpr std::size_t kWidest = 64;
+    const std::size_t length = last - first, whole = length - length % kWidest;
+    if (length <= kWidest || whole == length) {
+      vector::SmoothBlendBytes(kernels_, to_ + first, from_ + first, weight, row_ + first, length);
+      return;
+    }
+    vector::SmoothBlendBytes(kernels_, to_ + first, from_ + first, weight, row_ + first, whole);
+    vector::SmoothBlendBytes(kernels_, to_ + last - kWidest, from_ + last - kWidest, weight,
+                             row_ + last - kWidest, kWidest);
   }
   void Copy(const std::uint8_t* image, bool present, std::size_t first, std::size_t last) {
     if (present) {
@@ -335,6 +349,9 @@ void ComposeEdge(const EdgeGeometry& geometry, BlendPrecision precision, const F
   LineBand bands[kMaxLines];
   std::unique_ptr<std::int16_t[]> tables[kMaxLines];
   for (int l = 0; l < lines.count; ++l) {
+    bands[l] = BandOf(lines.lines[l], front);
+    bands[l].bytesPerPixel = bytesPerPixel;
+    if (front.width == 0) continue;  // a hard edge has no band: no table
     std::int64_t low = std::numeric_limits<std::int64_t>::max(),
                  high = std::numeric_limits<std::int64_t>::min();
     for (std::int32_t r = firstRow; r < endRow; ++r) {
@@ -346,12 +363,10 @@ void ComposeEdge(const EdgeGeometry& geometry, BlendPrecision precision, const F
         high = std::max<std::int64_t>(high, piece.end + piece.offset);
       }
     }
-    bands[l] = BandOf(lines.lines[l], front);
     const std::int64_t tableBegin = std::max(low, bands[l].bandBegin);
     const std::int64_t tableEnd = std::min(high, bands[l].bandEnd);
     bands[l].tableBegin = tableBegin;
-    bands[l].bytesPerPixel = bytesPerPixel;
-    if (front.width == 0 || tableBegin >= tableEnd) continue;  // a hard edge has no band
+    if (tableBegin >= tableEnd) continue;
     const std::size_t entries = static_cast<std::size_t>(tableEnd - tableBegin) * bytesPerPixel;
     tables[l].reset(new (std::nothrow) std::int16_t[entries]);
     if (!tables[l]) {
