@@ -389,7 +389,10 @@ TEST(ComposeRoutines, MatchTheReferenceOverSizesStepsAndEdges) {
   };
   const Steps stepTable[] = {{BlendPrecision::WholePercent, 100, {0, 1, 50, 99, 100}},
                              {BlendPrecision::Smooth, kSmoothWeightSteps, {0, 1, 512, 1023, 1024}}};
-  const std::int32_t softnesses[] = {0, 137, kMaximumEdgeSoftness};
+  // Hard edges, a narrow band and the widest; the two largest sizes, whose
+  // references are slow under the sanitizers, without the narrow band.
+  const std::vector<std::int32_t> softnesses = {0, 137, kMaximumEdgeSoftness},
+                                  largeSoftnesses = {0, kMaximumEdgeSoftness};
   const std::size_t largest = formats[6].frameBytes;
   std::mt19937 random(29);
   Bytes from(largest), to(largest);
@@ -405,7 +408,7 @@ TEST(ComposeRoutines, MatchTheReferenceOverSizesStepsAndEdges) {
         const ComposeRoutine reference = reference::ComposeRoutineFor(kind.value, steps.precision);
         for (int at : steps.at) {
           const double progress = at == steps.steps ? 1.0 : (at + 0.5) / steps.steps;
-          for (std::int32_t softness : softnesses) {
+          for (std::int32_t softness : format.frameBytes > 1000000 ? largeSoftnesses : softnesses) {
             const ComposeStep step(progress, softness);
             reference(blendTable, {from.data(), to.data()}, step, format, slow.data(), 0, format.height);
             fast(blendTable, {from.data(), to.data()}, step, format, whole.data(), 0, format.height);

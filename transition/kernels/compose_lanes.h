@@ -118,12 +118,21 @@ struct LaneKernels {
   static void SmoothBlendWeightsAll(const std::uint8_t* to, const std::uint8_t* from, std::uint8_t* out,
                                     std::size_t length, const std::int16_t* multipliers) {
     constexpr std::size_t kHalf = kBytes / 2;
-    std::size_t i = 0;
-    for (; i + kBytes <= length; i += kBytes) {
+    const auto blendAt = [&](std::size_t i) {
       Lanes::StoreNarrowed(out + i, SmoothBlendWidened(to + i, from + i, multipliers + i),
                            SmoothBlendWidened(to + i + kHalf, from + i + kHalf, multipliers + i + kHalf));
+    };
+    if (length < kBytes) {
+      for (std::size_t i = 0; i < length; ++i)
+        out[i] = SmoothBlendByte(from[i], to[i], WeightOfMultiplier(multipliers[i]));
+      return;
     }
-    for (; i < length; ++i) out[i] = SmoothBlendByte(from[i], to[i], WeightOfMultiplier(multipliers[i]));
+    // A band is a short span of a row: its last bytes are one more vector, ending
+    // at the end and overlapping the one before (out does not overlap the inputs,
+    // so those bytes come out the same twice).
+    std::size_t i = 0;
+    for (; i + kBytes <= length; i += kBytes) blendAt(i);
+    if (i < length) blendAt(length - kBytes);
   }
 };
 

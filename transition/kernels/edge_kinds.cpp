@@ -22,14 +22,6 @@ namespace {
 constexpr std::int64_t kHalfUnit = 1000;  // the distance unit's half step: a pixel's centre
 constexpr std::int64_t kFullUnit = 2 * kHalfUnit;
 
-// The bytes of a row of black, the longest a frame has: an absent image reads as it.
-constexpr std::size_t kLongestRowBytes = static_cast<std::size_t>(kLargestFrameSide) * 4;
-const std::uint8_t kBlackRow[kLongestRowBytes] = {};
-
-struct Offsets {
-  std::int64_t dX, dY;  // Centred: offsets from the centre lines, in half pixels
-};
-
 std::int64_t LinearDistance(const EdgeGeometry& g, std::int64_t dx, std::int64_t dy) {
   return kFullUnit * ((g.alongColumns ? dx : 0) + (g.alongRows ? dy : 0)) +
          kHalfUnit * ((g.alongColumns ? 1 : 0) + (g.alongRows ? 1 : 0));
@@ -83,11 +75,28 @@ EdgeFront EdgeFrontFor(const EdgeGeometry& g, const FrameFormat& f, const Compos
 
 namespace {
 
-// One byte of the reference: the blend's own value at the whole weights, taken
-// without its arithmetic.
-std::uint8_t BlendedByte(const FrameImages& images, std::size_t i, std::int32_t weight) {
-  const std::uint8_t from = ByteOf(images.from, i), to = ByteOf(images.to, i);
-  return weight == 0 ? from : weight == kFullEdgeWeight ? to : vector::SmoothBlendByte(from, to, weight);
+// The bytes of a row of black, the longest a frame has: an absent image reads as it.
+constexpr std::size_t kLongestRowBytes = static_cast<std::size_t>(kLargestFrameSide) * 4;
+const std::uint8_t kBlackRow[kLongestRowBytes] = {};
+
+const std::uint8_t* RowOf(const std::uint8_t* image, std::size_t rowStart) {
+  return image ? image + rowStart : kBlackRow;
+}
+
+// The bytes [begin, end) of a row at one weight, each the smooth blend's
+// (from (1024 - weight) + to weight + 512) / 1024, which at the whole weights is
+// the image's own byte, copied as such.
+void BlendBytesOfRow(const std::uint8_t* from, const std::uint8_t* to, std::int32_t weight, std::uint8_t* row,
+                     std::size_t begin, std::size_t end) {
+  if (weight == 0 || weight == kFullEdgeWeight) {
+    std::memcpy(row + begin, (weight == 0 ? from : to) + begin, end - begin);
+    return;
+  }
+  const int fromWeight = kFullEdgeWeight - weight;
+  for (std::size_t i = begin; i < end; ++i) {
+    row[i] = static_cast<std::uint8_t>((from[i] * fromWeight + to[i] * weight + kFullEdgeWeight / 2) /
+                                       kFullEdgeWeight);
+  }
 }
 
 }  // namespace
@@ -97,16 +106,25 @@ void ComposeEdgeReference(const EdgeGeometry& geometry, BlendPrecision precision
                           std::int32_t firstRow, std::int32_t endRow) {
   const EdgeFront front = EdgeFrontFor(geometry, format, step, precision);
   const std::size_t bytesPerPixel = static_cast<std::size_t>(format.BytesPerPixel());
+  const std::size_t stride = static_cast<std::size_t>(format.stride);
   for (std::int32_t r = firstRow; r < endRow; ++r) {
-    std::size_t i = static_cast<std::size_t>(r) * format.stride;
-    const std::size_t rowEnd = i + format.stride;
-    std::int32_t weight = 0;
-    for (std::int32_t x = 0; x < format.width; ++x) {
-      weight = EdgeWeight(front, DistanceOf(geometry, format, x, r));
-      for (std::size_t c = 0; c < bytesPerPixel; ++c, ++i) out[i] = BlendedByte(images, i, weight);
+    const std::size_t rowStart = static_cast<std::size_t>(r) * stride;
+    const std::uint8_t* const from = RowOf(images.from, rowStart);
+    const std::uint8_t* const to = RowOf(images.to, rowStart);
+    std::uint8_t* const row = out + rowStart;
+    // Each pixel's weight from its distance; the bytes of pixels of one weight in a
+    // row blended together, the padding bytes at the last pixel's.
+    std::int32_t runWeight = EdgeWeight(front, DistanceOf(geometry, format, 0, r));
+    std::size_t runBegin = 0;
+    for (std::int32_t x = 1; x < format.width; ++x) {
+      const std::int32_t weight = EdgeWeight(front, DistanceOf(geometry, format, x, r));
+      if (weight == runWeight) continue;
+      const std::size_t first = static_cast<std::size_t>(x) * bytesPerPixel;
+      BlendBytesOfRow(from, to, runWeight, row, runBegin, first);
+      runBegin = first;
+      runWeight = weight;
     }
-    // The padding bytes keep the last pixel's weight.
-    for (; i < rowEnd; ++i) out[i] = BlendedByte(images, i, weight);
+    BlendBytesOfRow(from, to, runWeight, row, runBegin, stride);
   }
 }
 
@@ -230,8 +248,8 @@ class RowPainter {
 
   void StartRow(std::int32_t r) {
     const std::size_t row = static_cast<std::size_t>(r) * format_.stride;
-    from_ = images_.from ? images_.from + row : kBlackRow;
-    to_ = images_.to ? images_.to + row : kBlackRow;
+    from_ = RowOf(images_.from, row);
+    to_ = RowOf(images_.to, row);
     fromImage_ = images_.from != nullptr;
     toImage_ = images_.to != nullptr;
     row_ = out_ + row;
@@ -246,7 +264,7 @@ class RowPainter {
     } else if (weight >= kFullEdgeWeight) {
       Copy(to_, toImage_, first, last);
     } else {
-      vector::SmoothBlendBytes(kernels_, to_ + first, from_ + first, weight, row_ + first, last - first);
+      Blend(first, last, weight);
     }
   }
 
@@ -267,6 +285,20 @@ class RowPainter {
   std::size_t ByteOfColumn(std::int32_t x) const { return static_cast<std::size_t>(x) * bytesPerPixel_; }
   std::size_t EndByteOfColumns(std::int32_t end) const {
     return end == format_.width ? static_cast<std::size_t>(format_.stride) : ByteOfColumn(end);
+  }
+  // A span of a row is short: its last bytes, past the widest vector's multiple,
+  // are blended again as one more vector overlapping the one before (the output
+  // is no image, so they come out the same), not one by one.
+  void Blend(std::size_t first, std::size_t last, std::int32_t weight) {
+    constexpr std::size_t kWidest = 64;
+    const std::size_t length = last - first, whole = length - length % kWidest;
+    if (length <= kWidest || whole == length) {
+      vector::SmoothBlendBytes(kernels_, to_ + first, from_ + first, weight, row_ + first, length);
+      return;
+    }
+    vector::SmoothBlendBytes(kernels_, to_ + first, from_ + first, weight, row_ + first, whole);
+    vector::SmoothBlendBytes(kernels_, to_ + last - kWidest, from_ + last - kWidest, weight,
+                             row_ + last - kWidest, kWidest);
   }
   void Copy(const std::uint8_t* image, bool present, std::size_t first, std::size_t last) {
     if (present) {
@@ -317,6 +349,9 @@ void ComposeEdge(const EdgeGeometry& geometry, BlendPrecision precision, const F
   LineBand bands[kMaxLines];
   std::unique_ptr<std::int16_t[]> tables[kMaxLines];
   for (int l = 0; l < lines.count; ++l) {
+    bands[l] = BandOf(lines.lines[l], front);
+    bands[l].bytesPerPixel = bytesPerPixel;
+    if (front.width == 0) continue;  // a hard edge has no band: no table
     std::int64_t low = std::numeric_limits<std::int64_t>::max(),
                  high = std::numeric_limits<std::int64_t>::min();
     for (std::int32_t r = firstRow; r < endRow; ++r) {
@@ -328,12 +363,10 @@ void ComposeEdge(const EdgeGeometry& geometry, BlendPrecision precision, const F
         high = std::max<std::int64_t>(high, piece.end + piece.offset);
       }
     }
-    bands[l] = BandOf(lines.lines[l], front);
     const std::int64_t tableBegin = std::max(low, bands[l].bandBegin);
     const std::int64_t tableEnd = std::min(high, bands[l].bandEnd);
     bands[l].tableBegin = tableBegin;
-    bands[l].bytesPerPixel = bytesPerPixel;
-    if (front.width == 0 || tableBegin >= tableEnd) continue;  // a hard edge has no band
+    if (tableBegin >= tableEnd) continue;
     const std::size_t entries = static_cast<std::size_t>(tableEnd - tableBegin) * bytesPerPixel;
     tables[l].reset(new (std::nothrow) std::int16_t[entries]);
     if (!tables[l]) {
