@@ -18,7 +18,6 @@
 #include "clock_hand.h"
 #include "kind_routines.h"
 #include "reference_time.h"
-#include "shape_painter.h"
 
 namespace molvane {
 namespace {
@@ -522,29 +521,6 @@ TEST(ClockAngle, IsExactOnTheAxesAndFollowsTheArctangent) {
                 ClockAngle(x, y) - (x < 0 ? kUnitsPerTurn : 0))
           << x << ", " << y;
     }
-  }
-}
-
-// The shapes' fast paths weigh a band in doubles: the band rule's weight itself for
-// every front whose span is below 2^42, the largest the shapes make (a clock's band of
-// a whole turn at 1024 steps), the distances next to each weight's boundary included.
-TEST(BandWeight, IsTheEdgeWeightForEverySpanBelow2To42) {
-  std::mt19937_64 random(9);
-  for (int i = 0; i < 300000; ++i) {
-    const std::int64_t steps = i % 2 ? 100 : kSmoothWeightSteps;
-    const std::int64_t width = 1 + static_cast<std::int64_t>(random() % (std::int64_t{1} << (1 + i % 32)));
-    const std::int64_t travel = 1 + static_cast<std::int64_t>(random() % (std::int64_t{1} << 33));
-    const EdgeFront front = {travel, width, static_cast<std::int64_t>(random() % (steps + 1)), steps};
-    // A distance inside the band, or beside one of its weights' boundaries.
-    const std::int64_t edge = FirstEmptyDistance(front);
-    std::int64_t distance = edge - static_cast<std::int64_t>(random() % (width + 2));
-    if (i % 3 == 0) {
-      const std::int64_t weight = static_cast<std::int64_t>(random() % kSmoothWeightSteps);
-      distance = edge - width * weight / kSmoothWeightSteps + static_cast<std::int64_t>(random() % 3) - 1;
-    }
-    ASSERT_EQ(BandWeight(front, distance), EdgeWeight(front, distance))
-        << "travel " << travel << ", width " << width << ", done " << front.done << "/" << steps
-        << ", distance " << distance;
   }
 }
 

@@ -30,9 +30,8 @@ namespace {
 
 class ClockShape {
  public:
-  ClockShape(const StepFraction& fraction, std::int32_t softness, const FrameFormat& format, bool fast)
-      : fast_(fast),
-        complete_(fraction.numerator >= fraction.denominator),
+  ClockShape(const StepFraction& fraction, std::int32_t softness, const FrameFormat& format)
+      : complete_(fraction.numerator >= fraction.denominator),
         started_(fraction.numerator > 0),
         soft_(softness > 0),
         hand_(ClockHand(fraction.numerator * kUnitsPerTurn / fraction.denominator)),
@@ -45,7 +44,7 @@ class ClockShape {
 
   int Weight(std::int32_t x, std::int32_t y) const {
     const std::int64_t dx = 2 * std::int64_t{x} + 1 - width_, dy = 2 * std::int64_t{y} + 1 - height_;
-    if (soft_) return fast_ ? BandWeight(front_, ClockAngle(dx, dy)) : EdgeWeight(front_, ClockAngle(dx, dy));
+    if (soft_) return EdgeWeight(front_, ClockAngle(dx, dy));
     bool second;
     if (complete_) {
       second = true;
@@ -61,7 +60,7 @@ class ClockShape {
  private:
   static int HalfOf(std::int64_t x, std::int64_t y) { return x > 0 || (x == 0 && y < 0) ? 0 : 1; }
 
-  bool fast_, complete_, started_, soft_;
+  bool complete_, started_, soft_;
   HandVector hand_;
   int handHalf_;
   std::int64_t width_, height_;
@@ -71,7 +70,7 @@ class ClockShape {
 template <StepFraction (*fractionOf)(const ComposeStep&), bool reference>
 void Compose(const BlendTable&, const FrameImages& images, const ComposeStep& step, const FrameFormat& format,
              std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
-  const ClockShape shape(fractionOf(step), step.edgeSoftness, format, !reference);
+  const ClockShape shape(fractionOf(step), step.edgeSoftness, format);
   if (reference) {
     PaintShapeReference(shape, images, format, out, firstRow, endRow);
   } else {

@@ -35,10 +35,8 @@ class IrisShape {
  public:
   static constexpr int kRadiusFractionBits = 20;  // of the squared radius: 10 bits of the radius
 
-  IrisShape(bool opening, const StepFraction& fraction, std::int32_t softness, const FrameFormat& format,
-            bool fast)
+  IrisShape(bool opening, const StepFraction& fraction, std::int32_t softness, const FrameFormat& format)
       : opening_(opening),
-        fast_(fast),
         width_(format.width),
         height_(format.height),
         denominatorSquared_(fraction.denominator * fraction.denominator),
@@ -59,15 +57,14 @@ class IrisShape {
     const std::int64_t squared = dx * dx + dy * dy;
     if (soft_) {
       const std::int64_t radius = IntegerSquareRoot(squared << kRadiusFractionBits);
-      const std::int64_t distance = opening_ ? radius : front_.travel - radius;
-      return fast_ ? BandWeight(front_, distance) : EdgeWeight(front_, distance);
+      return EdgeWeight(front_, opening_ ? radius : front_.travel - radius);
     }
     const bool inside = squared * denominatorSquared_ < bound_;
     return inside == opening_ ? kSmoothWeightSteps : 0;
   }
 
  private:
-  bool opening_, fast_, soft_ = false;
+  bool opening_, soft_ = false;
   std::int64_t width_, height_, denominatorSquared_, bound_;
   EdgeFront front_;
 };
@@ -79,7 +76,7 @@ struct IrisRoutines {
   static void Compose(const BlendTable&, const FrameImages& images, const ComposeStep& step,
                       const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
                       std::int32_t endRow) {
-    const IrisShape shape(opening, fractionOf(step), step.edgeSoftness, format, !reference);
+    const IrisShape shape(opening, fractionOf(step), step.edgeSoftness, format);
     if (reference) {
       PaintShapeReference(shape, images, format, out, firstRow, endRow);
     } else {

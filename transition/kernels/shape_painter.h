@@ -15,7 +15,6 @@
 #include <cstring>
 
 #include "kind_routines.h"
-#include "soft_edge.h"
 
 namespace molvane {
 
@@ -36,19 +35,6 @@ inline int ShapeRowPieces(std::int32_t width, std::int32_t bounds[4]) {
   }
   if (bounds[count - 1] != width) bounds[count++] = width;
   return count;
-}
-
-// EdgeWeight (soft_edge.h) of a soft band, with its one division in doubles: the
-// same weight whenever the band's span is below 2^42, as every shape's is. The
-// quotient is below 1025 and its dividend below 2^53, so both are exact as doubles,
-// the division rounds once, and no integer lies within that rounding of a quotient
-// below it: the truncation is the integer quotient's, on every processor.
-inline std::int32_t BandWeight(const EdgeFront& front, std::int64_t distance) {
-  const std::int64_t ahead = EdgeAhead(front, distance), span = EdgeSpan(front);
-  if (ahead <= 0) return 0;
-  if (ahead >= span) return kFullEdgeWeight;
-  return static_cast<std::int32_t>(static_cast<double>(ahead * kFullEdgeWeight + span / 2) /
-                                   static_cast<double>(span));
 }
 
 namespace shape_painter {
