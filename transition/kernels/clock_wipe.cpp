@@ -57,6 +57,8 @@ class ClockShape {
     return second ? kSmoothWeightSteps : 0;
   }
 
+  bool HardSpan(std::int32_t, ShapeSpan*) const { return false; }  // two crossings a row: bisected
+
  private:
   static int HalfOf(std::int64_t x, std::int64_t y) { return x > 0 || (x == 0 && y < 0) ? 0 : 1; }
 

@@ -63,6 +63,26 @@ class IrisShape {
     return inside == opening_ ? kSmoothWeightSteps : 0;
   }
 
+  // With hard edges, the pixels of row y inside the circle, [first, end), from the
+  // largest |dx| = k with k^2 d^2 < bound - dy^2 d^2: k = isqrt((that - 1) / d^2).
+  bool HardSpan(std::int32_t y, ShapeSpan* span) const {
+    if (soft_) return false;
+    const std::int64_t dy = 2 * std::int64_t{y} + 1 - height_;
+    const std::int64_t room = bound_ - dy * dy * denominatorSquared_;
+    span->inside = opening_ ? kSmoothWeightSteps : 0;
+    span->outside = kSmoothWeightSteps - span->inside;
+    if (room <= 0) {
+      span->first = span->end = 0;
+      return true;
+    }
+    const std::int64_t k = IntegerSquareRoot((room - 1) / denominatorSquared_);
+    const std::int64_t first = std::max<std::int64_t>(0, CeilDivide(width_ - 1 - k, 2));
+    const std::int64_t last = std::min<std::int64_t>(width_ - 1, FloorDivide(width_ - 1 + k, 2));
+    span->first = static_cast<std::int32_t>(first);
+    span->end = static_cast<std::int32_t>(std::max(first, last + 1));
+    return true;
+  }
+
  private:
   bool opening_, soft_ = false;
   std::int64_t width_, height_, denominatorSquared_, bound_;

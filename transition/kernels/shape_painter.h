@@ -19,7 +19,16 @@
 namespace molvane {
 
 // A shape: `int Weight(std::int32_t x, std::int32_t y) const`, x from the left and y
-// from the top of the picture as seen, for every pixel of the frame.
+// from the top of the picture as seen, for every pixel of the frame; and
+// `bool HardSpan(std::int32_t y, ShapeSpan* span) const`, a row's runs where the
+// shape computes them directly (false where it does not: its pieces are bisected).
+
+// A row of a hard-edged shape in three runs: [0, first) and [end, width) at one
+// weight, [first, end) at the other.
+struct ShapeSpan {
+  std::int32_t first, end;
+  int inside, outside;
+};
 
 // The pieces of a row along which every shape about the centre is monotone: the
 // columns left of the centre, the centre column of an odd width, the columns right of
@@ -136,6 +145,19 @@ void PaintShapeSpans(const Shape& shape, const FrameImages& images, const FrameF
     const std::size_t start = static_cast<std::size_t>(row) * stride;
     const RowSources sources = SourcesOf(images, start);
     std::uint8_t* const target = out + start;
+    ShapeSpan span;
+    if (shape.HardSpan(y, &span)) {
+      const std::size_t first = static_cast<std::size_t>(span.first) * pixelBytes;
+      const std::size_t end = static_cast<std::size_t>(span.end) * pixelBytes;
+      const std::size_t rowBytes = static_cast<std::size_t>(format.width) * pixelBytes;
+      BlendRun(kernels, sources, span.outside, target, 0, first);
+      BlendRun(kernels, sources, span.inside, target, first, end);
+      BlendRun(kernels, sources, span.outside, target, end, rowBytes);
+      BlendRun(kernels, sources,
+               span.end == format.width && span.first < span.end ? span.inside : span.outside, target,
+               rowBytes, stride);
+      continue;
+    }
     int lastWeight = 0;
     for (int piece = 0; piece + 1 < boundCount; ++piece) {
       const std::int32_t first = bounds[piece], end = bounds[piece + 1];
