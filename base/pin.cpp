@@ -314,17 +314,19 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   if (request.cbAlign == 0) request.cbAlign = 1;
 
   // The downstream pin's allocator first, as the platform's pins choose; our own
-  // when the peer has none or the first cannot be settled.
-  if (SUCCEEDED(TryAllocator(pin, m_bOwnAllocatorFirst, allocator, &request))) return S_OK;
-  return TryAllocator(pin, !m_bOwnAllocatorFirst, allocator, &request);
-}
+  // (whose frames cost no system call on their way round) when the peer has none or
+  // the first cannot be settled.
+  HRESULT result = pin->GetAllocator(allocator);
+  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
+  if (SUCCEEDED(result)) return S_OK;
+  SafeRelease(*allocator);
 
-HRESULT CBaseOutputPin::TryAllocator(IMemInputPin* pin, bool own, IMemAllocator** allocator,
-                                     ALLOCATOR_PROPERTIES* request) {
-  HRESULT result = own ? InitAllocator(allocator) : pin->GetAllocator(allocator);
-  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, request);
-  m_bOwnAllocator = own && SUCCEEDED(result);
-  if (FAILED(result)) SafeRelease(*allocator);
+  m_bOwnAllocator = true;
+  result = InitAllocator(allocator);
+  if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
+  if (SUCCEEDED(result)) return S_OK;
+  SafeRelease(*allocator);
+  m_bOwnAllocator = false;
   return result;
 }
 

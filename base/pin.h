@@ -97,13 +97,9 @@ class CBaseOutputPin : public CBasePin {
   // Settles the allocator.
   HRESULT CompleteConnect(IPin* receivePin) override;
 
-  // The downstream pin's allocator first, else our own (InitAllocator), or in the
-  // other order once OfferOwnAllocatorFirst asks for it; each is sized by
-  // DecideBufferSize and announced with NotifyAllocator.
+  // Our own memory allocator first (InitAllocator), else the downstream pin's; each
+  // is sized by DecideBufferSize and announced with NotifyAllocator.
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
-  // For the next connection: our allocator before the downstream pin's, whose frames
-  // then cost no system call on their way round (the benchmark's comparison).
-  void OfferOwnAllocatorFirst(bool first) { m_bOwnAllocatorFirst = first; }
   virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
   virtual HRESULT InitAllocator(IMemAllocator** allocator);
   // Whether the connection runs on the allocator InitAllocator made rather than the
@@ -133,13 +129,10 @@ class CBaseOutputPin : public CBasePin {
   HRESULT STDMETHODCALLTYPE EndFlush() override;
 
  protected:
-  // Our allocator or the downstream pin's, settled; released again on failure.
-  HRESULT TryAllocator(IMemInputPin* pin, bool own, IMemAllocator** allocator, ALLOCATOR_PROPERTIES* request);
   // DecideBufferSize, then NotifyAllocator (writable buffers).
   HRESULT SettleAllocator(IMemInputPin* pin, IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request);
 
   IMemAllocator* m_pAllocator = nullptr;
   IMemInputPin* m_pInputPin = nullptr;
   bool m_bOwnAllocator = false;
-  bool m_bOwnAllocatorFirst = false;
 };

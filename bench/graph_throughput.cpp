@@ -97,19 +97,6 @@ const char* AllocatorSeenText() {
   return "none: no connection was made";
 }
 
-// Whether the filter's pin offers our allocator before the Null Renderer's: as built it
-// takes the peer's first, as the platform's pins do; ours first is what the allocator
-// gives where a connection runs on it.
-bool ownAllocatorFirst = false;
-
-const char* AllocatorOrderText() {
-  return ownAllocatorFirst ? "our allocator offered first" : "as built: the renderer's allocator first";
-}
-
-void ChooseAllocatorOrder(TransitionFilter* filter) {
-  static_cast<CBaseOutputPin*>(filter->GetPin(0))->OfferOwnAllocatorFirst(ownAllocatorFirst);
-}
-
 // One whole run of a source set up for `frames` frames, connected straight to a
 // Null Renderer, with no clock: seconds per frame, or a negative value on failure.
 double RunThroughGraph(IBaseFilter* source, int frames = kFramesPerRun) {
@@ -151,7 +138,6 @@ double FilterSecondsPerFrame(std::int32_t kind) {
   filter->SetTransitionType(kind);
   filter->SetFrameInterval(kIntervalMs / 1000.0);
   filter->SetDuration((kFramesPerRun - 1) * kIntervalMs / 1000.0);
-  ChooseAllocatorOrder(filter);
   const double secondsPerFrame = RunThroughGraph(filter);
   object->NonDelegatingRelease();
   return secondsPerFrame;
@@ -366,7 +352,6 @@ double WideFilterSecondsPerFrame() {
     filter->SetTransitionType(molvane::CrossDissolve);
     filter->SetFrameInterval(kIntervalMs / 1000.0);
     filter->SetDuration((kWideFramesPerRun - 1) * kIntervalMs / 1000.0);
-    ChooseAllocatorOrder(filter);
     secondsPerFrame = RunThroughGraph(filter, kWideFramesPerRun);
   }
   object->NonDelegatingRelease();
@@ -428,9 +413,9 @@ int MeasureWideFrames() {
   sample->Release();
   allocator->Decommit();
   std::printf(
-      "\n1920 x 1080 RGB32 dissolve, %s (%zu bytes a frame, %d frames a run, best of %d rounds,\n"
-      "the graph and the sliced kernel alone in turn, %d threads)\n",
-      AllocatorOrderText(), kWideFrameBytes, kWideFramesPerRun, kRounds, pool.Threads());
+      "\n1920 x 1080 RGB32 dissolve (%zu bytes a frame, %d frames a run, best of %d rounds, the graph and\n"
+      "the sliced kernel alone in turn, %d threads)\n",
+      kWideFrameBytes, kWideFramesPerRun, kRounds, pool.Threads());
   if (graphBest < 0) {
     std::printf("  graph run failed\n");
     return 1;
@@ -517,7 +502,7 @@ int MeasureImageReplacement() {
 // Every kind through the graph, best of kRounds, beside its kernel alone, with the
 // process placed as `placement` says; non-zero when a run failed.
 int MeasureKinds(const char* placement) {
-  std::printf("\n320 x 240 RGB24 into the Null Renderer, %s, %s\n", AllocatorOrderText(), placement);
+  std::printf("\n320 x 240 RGB24 into the Null Renderer, %s\n", placement);
   std::printf("%-18s %10s %15s %16s %8s %15s %12s\n", "kind", "frames/s", "graph us/frame", "kernel us/frame",
               "ratio", "above floor us", "above/kernel");
   // A value that is no kind composes nothing: what remains is the cost of the worker
@@ -578,12 +563,7 @@ int main() {
   std::printf("graph throughput (%d-bit, %d frames a run, best of %d rounds, no clock, Null Renderer)\n",
               static_cast<int>(sizeof(void*) * 8), kFramesPerRun, kRounds);
   PrintKernelSet();
-  // As built first, then with our allocator offered first, unpinned and pinned.
   int status = MeasureKinds("every core free to use");
-  std::printf("allocator of the connections: %s\n", AllocatorSeenText());
-  ownAllocatorFirst = true;
-  allocatorSeen = AllocatorSeen::None;
-  if (MeasureKinds("every core free to use") != 0) status = 1;
   DWORD_PTR processMask = 0, systemMask = 0;
   if (GetProcessAffinityMask(GetCurrentProcess(), &processMask, &systemMask) && processMask != 0) {
     const DWORD_PTR oneCore = processMask & (~processMask + 1);  // the lowest core allowed
@@ -612,10 +592,7 @@ int main() {
   }
   std::printf("(rest: between the steps, the sample's Release back to the allocator)\n");
   TimePlatformCalls();
-  for (const bool ownFirst : {false, true}) {
-    ownAllocatorFirst = ownFirst;
-    if (MeasureWideFrames() != 0) status = 1;
-  }
+  if (MeasureWideFrames() != 0) status = 1;
   if (MeasureImageReplacement() != 0) status = 1;
   CoUninitialize();
   return status;
