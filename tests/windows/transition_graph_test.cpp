@@ -57,7 +57,7 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
   ASSERT_EQ(control->SetDuration(1.0), S_OK);
   ASSERT_EQ(control->SetFrameInterval(0.04), S_OK);
   ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
-  EXPECT_FALSE(stream_->UsesOwnAllocator()) << "the Sample Grabber's own allocator comes first";
+  EXPECT_TRUE(stream_->UsesOwnAllocator()) << "the Sample Grabber has none of its own to offer: ours";
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
   const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), 26u);
@@ -70,12 +70,12 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
   }
 }
 
-// Straight into the Null Renderer, with and without a clock: on the renderer's own
-// allocator, which comes first, every run to its end.
-TEST_F(TransitionGraph, TheNullRendererRunsOnItsOwnAllocatorAndEveryRunEnds) {
+// Straight into the Null Renderer, with and without a clock: our allocator, and
+// every run to its end.
+TEST_F(TransitionGraph, TheNullRendererTakesOurAllocatorAndEveryRunEnds) {
   ASSERT_EQ(control->SetDuration(0.4), S_OK);
   ASSERT_EQ(graph.Build(source.Get(), Connection::Direct, Grabber::LeftOut), S_OK) << graph.FailedStep();
-  EXPECT_FALSE(stream_->UsesOwnAllocator());
+  EXPECT_TRUE(stream_->UsesOwnAllocator());
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
   graph.Stop();
   graph.RemoveClock();
