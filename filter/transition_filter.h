@@ -5,6 +5,7 @@
 // as they are, and it keeps no pointer that belongs to one apartment.
 #pragma once
 
+#include "filter_file_source.h"
 #include "filter_misc_flags.h"
 #include "filter_persistence.h"
 #include "molvane.h"
@@ -59,10 +60,11 @@ class TransitionFilter : public CSource, public ITransitionControl, public ITran
 
   StillMediaPosition* positionObject;      // owned; null until created
   IUnknown* volatile marshaler = nullptr;  // owned, aggregated; made by the first query for IMarshal
-  // IPersistStream and IAMFilterMiscFlags, whose references count on the filter.
+  // IPersistStream, IAMFilterMiscFlags and IFileSourceFilter, whose references count on the filter.
   friend class FilterPersistence;  // refreshes the position object after a load
   FilterPersistence persistence{this};
   FilterMiscFlags miscFlags{GetOwner()};
+  FilterFileSource fileSource{this};
 };
 
 // The factory template's creation function: a new filter with no reference

@@ -14,6 +14,7 @@
 
 #include "class_factory.h"
 #include "registration.h"
+#include "show_file_extension.h"
 #include "transition_filter.h"
 // clang-format on
 
@@ -56,9 +57,25 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+// The classes, then the extension that names the filter: a registration that fails
+// part way leaves nothing behind.
+STDAPI DllRegisterServer() {
+  HRESULT result = AMovieDllRegisterServer2(TRUE);
+  if (FAILED(result)) return result;
+  result = RegisterShowFileExtension();
+  if (FAILED(result)) {
+    UnregisterShowFileExtension();
+    AMovieDllRegisterServer2(FALSE);
+  }
+  return result;
+}
 
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+// The extension first: it must never name a class that is no longer registered.
+STDAPI DllUnregisterServer() {
+  const HRESULT extension = UnregisterShowFileExtension();
+  const HRESULT classes = AMovieDllRegisterServer2(FALSE);
+  return FAILED(extension) ? extension : classes;
+}
 
 // The C runtime's own DLL entry initialises the runtime and our static data
 // first, then calls this.
