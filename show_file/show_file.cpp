@@ -265,8 +265,15 @@ bool ParseShowFile(std::string_view text, std::string_view folder, ShowFile* sho
     ++number;
     if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
     if (!IsCleanUtf8(raw)) return fail("is not UTF-8 text");
+    // A comment runs from a # that starts the line or follows a blank: "a#b.png" is a name.
+    for (std::size_t hash = raw.find('#'); hash != std::string_view::npos; hash = raw.find('#', hash + 1)) {
+      if (hash == 0 || raw[hash - 1] == ' ' || raw[hash - 1] == '\t') {
+        raw = raw.substr(0, hash);
+        break;
+      }
+    }
     const std::string_view content = Trimmed(raw);
-    if (content.empty() || content.front() == '#') continue;
+    if (content.empty()) continue;
 
     const std::size_t equals = content.find('=');
     if (equals == std::string_view::npos) return fail("is not a line of the form key = value");

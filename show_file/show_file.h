@@ -1,6 +1,6 @@
 // A .molvane show file: UTF-8 text of `key = value` lines describing one transition.
 //
-//   # a comment line; blank lines are ignored
+//   # a comment: from a # that starts a line or follows a blank; blank lines are ignored
 //   from = first.jpg          picture paths, relative to the file's folder
 //   to = second.png
 //   kind = dissolve           a kind by its tool name, or its value

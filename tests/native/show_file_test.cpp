@@ -85,6 +85,10 @@ TEST(ShowFile, ReadsEachValueInEveryFormItTakes) {
          s.softnessThousandths = 1000;
        })},
       {"to = a = b.png", with([](ShowFile& s) { s.toPath = "C:\\shows\\a = b.png"; })},
+      {"to = a#1.png  # the first\nkind = cut\t# a comment after a tab", with([](ShowFile& s) {
+         s.toPath = "C:\\shows\\a#1.png";
+         s.kind = 2;
+       })},
   };
   for (const Case& testCase : cases) {
     SCOPED_TRACE(std::string(testCase.text));
