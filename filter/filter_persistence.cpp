@@ -167,16 +167,18 @@ HRESULT STDMETHODCALLTYPE FilterPersistence::Load(IStream* stream) {
   }
 
   // The whole record, checked, before anything changes.
+  // The body of the newest version is the longest: any version's fits.
   std::uint8_t prefix[molvane::kRecordPrefixBytes], body[molvane::kRecordBodyBytes];
   HRESULT result = ReadExactly(stream, prefix, sizeof prefix);
   if (FAILED(result)) return result;
-  result = PrefixResult(molvane::CheckRecordPrefix(prefix));
+  std::uint32_t version = 0;
+  result = PrefixResult(molvane::CheckRecordPrefix(prefix, &version));
   if (FAILED(result)) return result;
-  result = ReadExactly(stream, body, sizeof body);
+  result = ReadExactly(stream, body, molvane::RecordBodyBytes(version));
   if (FAILED(result)) return result;
   TransitionSettings settings = {};
   std::uint32_t fromBytes = 0, toBytes = 0;
-  if (!molvane::DecodeRecordBody(body, &settings, &fromBytes, &toBytes)) return E_INVALIDARG;
+  if (!molvane::DecodeRecordBody(version, body, &settings, &fromBytes, &toBytes)) return E_INVALIDARG;
   result = TransitionStream::CheckSettings(settings);
   if (FAILED(result)) return result;
   // Each image is absent or exactly one frame of the record's own format.

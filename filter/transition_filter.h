@@ -1,6 +1,6 @@
 // The filter object: a source filter with one transition stream as its only pin,
-// one position object for IMediaPosition, the control interface and the format
-// interface. Every method may be called from any thread and apartment: the filter
+// one position object for IMediaPosition, the control interface, the format
+// interface and the style interface. Every method may be called from any thread and apartment: the filter
 // aggregates the free-threaded marshaler, so its interfaces pass between apartments
 // as they are, and it keeps no pointer that belongs to one apartment.
 #pragma once
@@ -25,7 +25,10 @@ constexpr AllocationSite kLastFilterAllocationSite = kPositionObjectSite;
 static_assert(AllocationSiteFits(kLastFilterAllocationSite), "the allocation seam tracks too few sites");
 }  // namespace molvane
 
-class TransitionFilter : public CSource, public ITransitionControl, public ITransitionFormat {
+class TransitionFilter : public CSource,
+                         public ITransitionControl,
+                         public ITransitionFormat,
+                         public ITransitionStyle {
  public:
   // Constructors report failure only through result; the class factory discards a
   // filter whose construction failed.
@@ -50,6 +53,11 @@ class TransitionFilter : public CSource, public ITransitionControl, public ITran
                                            LONG* frameBytes) override;
   HRESULT STDMETHODCALLTYPE SetFrameIntervalTime(LONGLONG interval) override;
   HRESULT STDMETHODCALLTYPE SetSmoothBlend(BOOL smooth) override;
+
+  // ITransitionStyle
+  HRESULT STDMETHODCALLTYPE SetEasing(LONG curve) override;
+  HRESULT STDMETHODCALLTYPE SetEdgeSoftness(LONG thousandths) override;
+  HRESULT STDMETHODCALLTYPE GetStyle(LONG* curve, LONG* thousandths) override;
 
   // The one stream, entry 0 of the stream table; null only after a failed construction.
   TransitionStream* Stream() const;

@@ -5,8 +5,9 @@
  * Include this header from C or C++ to use the filter. Create it with
  * CoCreateInstance(&CLSID_Molvane, ...) once Molvane.ax is registered
  * (regsvr32 Molvane.ax), or through the module's DllGetClassObject, and query
- * it for IID_ITransitionControl, and for IID_ITransitionFormat to choose
- * another frame format or the finer settings. The filter also answers
+ * it for IID_ITransitionControl, for IID_ITransitionFormat to choose another
+ * frame format or the finer settings, and for IID_ITransitionStyle to ease the
+ * progress or soften the edges of the kinds that have one. The filter also answers
  * IBaseFilter, IMediaFilter, IPersist, IAMovieSetup and IMediaPosition, and the
  * interfaces generic clients use: IPersistStream, IAMFilterMiscFlags and
  * IFileSourceFilter on the filter, IAMStreamConfig on its output pin (see "Generic
@@ -44,7 +45,7 @@
  * too: a Sample Grabber's callback (ISampleGrabberCB) is called on it. From inside
  * such a callback, as from any other thread, every method of the filter, of its
  * output pin and of their interfaces (ITransitionControl, ITransitionFormat,
- * IMediaPosition, IBaseFilter, the pin's IPin and IMediaSeeking) may be called in
+ * ITransitionStyle, IMediaPosition, IBaseFilter, the pin's IPin and IMediaSeeking) may be called in
  * any state, and returns without waiting for the streaming thread, with these
  * exceptions, which would otherwise wait for the very thread they run on:
  *   - IMediaFilter::Pause or Run while the filter is stopped,
@@ -64,7 +65,8 @@
  * before it lets them go).
  *
  * Apartments. The filter aggregates the free-threaded marshaler: marshaling one of
- * its interfaces (ITransitionControl, ITransitionFormat, IMediaPosition, IBaseFilter)
+ * its interfaces (ITransitionControl, ITransitionFormat, ITransitionStyle, IMediaPosition,
+ * IBaseFilter)
  * to another apartment, through CoMarshalInterThreadInterfaceInStream or the global
  * interface table, hands over the filter itself, and calls from there reach it
  * directly, whatever the apartment that created it is doing. An aggregated filter
@@ -99,6 +101,14 @@ DEFINE_GUID(IID_ITransitionStyle, 0x6b1f4e23, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 
 /* {6B1F4E24-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
             0xc3);
+
+/* The easing curves of ITransitionStyle::SetEasing, and the largest edge softness of
+ * ITransitionStyle::SetEdgeSoftness, in thousandths. */
+#define MOLVANE_EASING_LINEAR 0
+#define MOLVANE_EASING_IN 1
+#define MOLVANE_EASING_OUT 2
+#define MOLVANE_EASING_IN_OUT 3
+#define MOLVANE_MAXIMUM_EDGE_SOFTNESS 1000
 
 /* The frame formats of ITransitionFormat::SetFrameFormat. */
 #define MOLVANE_SMALLEST_FRAME_SIDE 1
@@ -148,7 +158,7 @@ DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4
  * little-endian whatever the processor; Load reads such a record back whole.
  *     offset  bytes  field
  *       0     4      magic, the bytes 'M' 'V' 'T' 'R'
- *       4     4      version: 1
+ *       4     4      version: 2
  *       8     4      transition kind (signed)
  *      12     8      duration, 100 ns units (signed, at least 0)
  *      20     8      frame interval, 100 ns units (10000 to 100000000)
@@ -156,12 +166,18 @@ DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4
  *      32     4      frame height (1 to 8192)
  *      36     4      bit count (24 or 32)
  *      40     4      smooth blend: 0 or 1
- *      44     4      bytes of the first image: 0 (none given) or the format's frame bytes
- *      48     4      bytes of the second image, likewise
- *      52            the first image's bytes, then the second's
- * The magic and the version never move; a later version adds its fields after the
- * smooth flag and reads version 1 records, giving a field version 1 lacks the value
- * that composes as version 1 did.
+ *      44     4      easing curve (0 to 3, ITransitionStyle::SetEasing)
+ *      48     4      edge softness, thousandths (0 to 1000, ITransitionStyle::SetEdgeSoftness)
+ *      52     4      bytes of the first image: 0 (none given) or the format's frame bytes
+ *      56     4      bytes of the second image, likewise
+ *      60            the first image's bytes, then the second's
+ * Load also reads records of version 1, which the filter wrote before it had
+ * ITransitionStyle: the same without the easing curve and the edge softness (the
+ * image counts at 44 and 48, the images from 52 on); they load with linear easing and
+ * hard edges, and compose as they always did. The magic and the version never move;
+ * a later version adds its fields after the last setting and reads the earlier
+ * versions, giving a field an earlier version lacks the value that composes as that
+ * version did.
  *   GetSizeMax: the exact size of the record Save would write now.
  *   IsDirty: S_OK when that record differs from the one last saved (with clearDirty
  *     TRUE) or loaded, or for a filter never saved nor loaded from a new filter's;
@@ -305,15 +321,43 @@ __CRT_UUID_DECL(ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f,
 
 /*
  * ITransitionStyle: how the progress moves and how an edge is drawn. A client that
- * never calls it gets linear progress and hard edges.
+ * never calls it gets linear progress and hard edges: exactly the frames described
+ * above. Every method may be called in any filter state, from any thread (the
+ * streaming thread included), and never waits for the streaming thread; a change
+ * takes effect with the next frame. IPersistStream saves and loads both values.
+ * Each value stays in force until the next call; a refused value changes nothing.
  */
 MIDL_INTERFACE("6B1F4E23-3A7D-11D5-9C2E-4F7B21D0A8C3")
 ITransitionStyle : public IUnknown {
-  /* The easing curve applied to the progress before the kind reads it. */
+  /*
+   * The easing curve applied to every frame's progress before the kind reads it, for
+   * every kind. With t the frame's progress (its media end over the duration) held to
+   * 0..1, in double precision:
+   *   MOLVANE_EASING_LINEAR  (0, the default) t as it is: today's frames, unchanged
+   *   MOLVANE_EASING_IN      (1) t * t * t: starts slowly
+   *   MOLVANE_EASING_OUT     (2) 1 - (1 - t)^3: ends slowly
+   *   MOLVANE_EASING_IN_OUT  (3) 4 t^3 while t < 1/2, then 1 - (2 - 2t)^3 / 2
+   * Each curve gives exactly 0 at 0 and 1 at 1 and never decreases; the kind then
+   * takes its whole percent or its step of 1/1024 from the eased value.
+   * Returns S_OK, or E_INVALIDARG for any other value.
+   */
   virtual HRESULT STDMETHODCALLTYPE SetEasing(LONG curve) = 0;
-  /* The width of the band across which an edge blends, in thousandths. */
+
+  /*
+   * The width of the band across which the edge of a kind with an edge blends the
+   * first image into the second, in thousandths (0, the default, hard edges, to
+   * MOLVANE_MAXIMUM_EDGE_SOFTNESS): of the frame's larger side for a straight edge,
+   * as each kind's rule in kinds/molvane_kinds.h defines it for the others. The band
+   * travels so that a progress of 0 still shows the first image whole and 1 the
+   * second. Kinds without an edge ignore it.
+   * Returns S_OK, or E_INVALIDARG below 0 or above MOLVANE_MAXIMUM_EDGE_SOFTNESS.
+   */
   virtual HRESULT STDMETHODCALLTYPE SetEdgeSoftness(LONG thousandths) = 0;
-  /* The curve and the softness in force. */
+
+  /*
+   * The curve and the softness in force.
+   * Returns S_OK, or E_POINTER when either pointer is null (then nothing is written).
+   */
   virtual HRESULT STDMETHODCALLTYPE GetStyle(LONG * curve, LONG * thousandths) = 0;
 };
 #ifdef __CRT_UUID_DECL

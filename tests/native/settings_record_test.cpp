@@ -12,13 +12,13 @@
 namespace molvane {
 namespace {
 
-constexpr TransitionSettings kChanged = {-7, 25000000, 333667, 1920, 1080, 32, true};
+constexpr TransitionSettings kChanged = {-7, 25000000, 333667, 1920, 1080, 32, true, 3, 1000};
 
 TEST(SettingsRecord, HasTheDocumentedLittleEndianLayout) {
   const RecordHeader header = EncodeRecordHeader(kChanged, 0x01020304, 0);
   const std::uint8_t expected[kRecordHeaderBytes] = {
       'M',  'V',  'T',  'R',               // magic
-      1,    0,    0,    0,                 // version
+      2,    0,    0,    0,                 // version
       0xF9, 0xFF, 0xFF, 0xFF,              // kind -7
       0x40, 0x78, 0x7D, 0x01, 0, 0, 0, 0,  // duration 25000000
       0x63, 0x17, 0x05, 0,    0, 0, 0, 0,  // interval 333667
@@ -26,6 +26,8 @@ TEST(SettingsRecord, HasTheDocumentedLittleEndianLayout) {
       0x38, 0x04, 0,    0,                 // height 1080
       32,   0,    0,    0,                 // bit count
       1,    0,    0,    0,                 // smooth
+      3,    0,    0,    0,                 // easing
+      0xE8, 0x03, 0,    0,                 // edge softness 1000
       0x04, 0x03, 0x02, 0x01,              // first image's bytes
       0,    0,    0,    0,                 // second image's bytes
   };
@@ -35,9 +37,11 @@ TEST(SettingsRecord, HasTheDocumentedLittleEndianLayout) {
 TEST(SettingsRecord, EveryValueComesBackAsWritten) {
   const TransitionSettings cases[] = {
       kChanged,
-      {1, 100000, 400000, 320, 240, 24, false},
+      {1, 100000, 400000, 320, 240, 24, false, 0, 0},
+      {2, 100000, 400000, 320, 240, 24, false, -1, std::numeric_limits<std::int32_t>::min()},
       {std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int64_t>::max(),
-       std::numeric_limits<std::int64_t>::min(), -1, 0, std::numeric_limits<std::int32_t>::max(), false},
+       std::numeric_limits<std::int64_t>::min(), -1, 0, std::numeric_limits<std::int32_t>::max(), false, 0,
+       0},
   };
   for (const TransitionSettings& settings : cases) {
     const RecordHeader header = EncodeRecordHeader(settings, 0xFFFFFFFF, 12);
@@ -52,6 +56,35 @@ TEST(SettingsRecord, EveryValueComesBackAsWritten) {
     EXPECT_EQ(fromBytes, 0xFFFFFFFFu);
     EXPECT_EQ(toBytes, 12u);
   }
+}
+
+// A version 1 body: the same fields without the easing and the softness, which
+// read as linear and hard edges.
+TEST(SettingsRecord, ReadsAVersionOneBodyWithLinearEasingAndHardEdges) {
+  const RecordHeader header = EncodeRecordHeader(kChanged, 96, 0x0A0B0C0D);
+  std::uint8_t prefix[kRecordPrefixBytes];
+  std::memcpy(prefix, header.bytes, sizeof prefix);
+  prefix[4] = 1;
+  std::uint32_t version = 0;
+  ASSERT_EQ(CheckRecordPrefix(prefix, &version), RecordPrefix::Valid);
+  EXPECT_EQ(version, 1u);
+  ASSERT_EQ(RecordBodyBytes(1), 44u);
+  EXPECT_EQ(RecordBodyBytes(2), kRecordBodyBytes);
+  EXPECT_EQ(RecordBodyBytes(0), 0u);
+  EXPECT_EQ(RecordBodyBytes(3), 0u);
+  // The version 2 body less its bytes 36 to 43.
+  std::vector<std::uint8_t> body(header.bytes + kRecordPrefixBytes, header.bytes + kRecordHeaderBytes);
+  body.erase(body.begin() + 36, body.begin() + 44);
+  TransitionSettings decoded = {};
+  std::uint32_t fromBytes = 0, toBytes = 0;
+  ASSERT_TRUE(DecodeRecordBody(1, body.data(), &decoded, &fromBytes, &toBytes));
+  TransitionSettings expected = kChanged;
+  expected.easing = 0;
+  expected.edgeSoftness = 0;
+  EXPECT_TRUE(decoded == expected);
+  EXPECT_EQ(fromBytes, 96u);
+  EXPECT_EQ(toBytes, 0x0A0B0C0Du);
+  EXPECT_FALSE(DecodeRecordBody(3, body.data(), &decoded, &fromBytes, &toBytes));
 }
 
 TEST(SettingsRecord, RefusesAnotherMagicAnotherVersionAndASmoothFlagBeyondOne) {

@@ -93,6 +93,7 @@ class HostileClient : public StreamTest {
     StreamTest::SetUp();
     ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
     ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, &format), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionStyle, &style), S_OK);
     ASSERT_EQ(filter_->QueryInterface(IID_IMediaPosition, &position), S_OK);
     ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
     ASSERT_EQ(stream_->QueryInterface(IID_IPin, &pin), S_OK);
@@ -124,6 +125,7 @@ class HostileClient : public StreamTest {
   const std::vector<BYTE> from = UniformImage(200), to = UniformImage(20);
   ComPtr<ITransitionControl> control;
   ComPtr<ITransitionFormat> format;
+  ComPtr<ITransitionStyle> style;
   ComPtr<IMediaPosition> position;
   ComPtr<IBaseFilter> source;
   ComPtr<IPin> pin;
@@ -149,6 +151,13 @@ const StreamingCall kStreamingCalls[] = {
     {"SetImages", S_OK, [](HostileClient& t) { return t.control->SetImages(t.to.data(), t.from.data()); }},
     {"SetFrameIntervalTime", S_OK, [](HostileClient& t) { return t.format->SetFrameIntervalTime(100000); }},
     {"SetSmoothBlend", S_OK, [](HostileClient& t) { return t.format->SetSmoothBlend(TRUE); }},
+    {"SetEasing", S_OK, [](HostileClient& t) { return t.style->SetEasing(MOLVANE_EASING_IN_OUT); }},
+    {"SetEdgeSoftness", S_OK, [](HostileClient& t) { return t.style->SetEdgeSoftness(250); }},
+    {"GetStyle", S_OK,
+     [](HostileClient& t) {
+       LONG curve, thousandths;
+       return t.style->GetStyle(&curve, &thousandths);
+     }},
     {"SetFrameFormat", VFW_E_NOT_STOPPED,
      [](HostileClient& t) { return t.format->SetFrameFormat(320, 240, 24); }},
     {"GetFrameFormat", S_OK,

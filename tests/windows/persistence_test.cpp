@@ -83,6 +83,7 @@ class Persistence : public StreamTest {
     ASSERT_EQ(filter_->QueryInterface(IID_IPersistStream, &persist), S_OK);
     ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
     ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, &format), S_OK);
+    ASSERT_EQ(filter_->QueryInterface(IID_ITransitionStyle, &style), S_OK);
     ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
   }
   void TearDown() override {
@@ -114,6 +115,7 @@ class Persistence : public StreamTest {
   ComPtr<IPersistStream> persist;
   ComPtr<ITransitionControl> control;
   ComPtr<ITransitionFormat> format;
+  ComPtr<ITransitionStyle> style;
   ComPtr<IBaseFilter> source;
   GrabberGraph graph;
 };
@@ -153,7 +155,7 @@ TEST_F(Persistence, ARecordOfEverySettingAt1080pLoadsIntoANewFilterThatPlaysIt) 
   EXPECT_EQ(persist->IsDirty(), S_FALSE) << "a new filter";
   ULARGE_INTEGER size = {};
   ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
-  EXPECT_EQ(size.QuadPart, 52u) << "no images yet";
+  EXPECT_EQ(size.QuadPart, 60u) << "no images yet";
 
   constexpr long kBytes = 1920 * 4 * 1080;
   const std::vector<BYTE> from = RandomImage(kBytes, 1), to = RandomImage(kBytes, 2);
@@ -165,7 +167,7 @@ TEST_F(Persistence, ARecordOfEverySettingAt1080pLoadsIntoANewFilterThatPlaysIt) 
   ASSERT_EQ(format->SetSmoothBlend(TRUE), S_OK);
   EXPECT_EQ(persist->IsDirty(), S_OK);
   ASSERT_EQ(persist->GetSizeMax(&size), S_OK);
-  EXPECT_EQ(size.QuadPart, 52u + 2 * kBytes);
+  EXPECT_EQ(size.QuadPart, 60u + 2 * kBytes);
 
   ComPtr<IStream> stream;
   ASSERT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
@@ -227,6 +229,8 @@ TEST_F(Persistence, AbsentImagesStayAbsentAndEveryChangeMakesTheFilterDirty) {
       {"interval", [&] { return control->SetFrameInterval(0.1); }},
       {"interval in 100 ns", [&] { return format->SetFrameIntervalTime(333333); }},
       {"smooth blend", [&] { return format->SetSmoothBlend(TRUE); }},
+      {"easing", [&] { return style->SetEasing(MOLVANE_EASING_OUT); }},
+      {"edge softness", [&] { return style->SetEdgeSoftness(1); }},
       {"frame format", [&] { return format->SetFrameFormat(4, 4, 32); }},
       {"stream format",
        [&] {
@@ -257,7 +261,7 @@ TEST_F(Persistence, AbsentImagesStayAbsentAndEveryChangeMakesTheFilterDirty) {
   ASSERT_EQ(format->SetFrameFormat(4, 4, 32), S_OK);
   ScriptedStream saved;
   ASSERT_EQ(persist->Save(&saved, TRUE), S_OK);
-  ASSERT_EQ(saved.bytes.size(), 52u);
+  ASSERT_EQ(saved.bytes.size(), 60u);
   saved.position = 0;
   OtherFilter loaded;
   ASSERT_EQ(loaded.persist->Load(&saved), S_OK);
@@ -299,7 +303,7 @@ std::vector<Hostile> HostileRecords(const std::vector<BYTE>& valid) {
   for (size_t at = 0; at < 4; ++at) {
     changed("magic byte " + std::to_string(at), VFW_E_INVALID_FILE_FORMAT, [at](auto& r) { r[at] ^= 0x20; });
   }
-  for (std::uint32_t version : {0u, 2u, 0x101u, 0xFFFFFFFFu}) {
+  for (std::uint32_t version : {0u, 3u, 0x102u, 0xFFFFFFFFu}) {
     changed("version " + std::to_string(version), VFW_E_INVALID_FILE_VERSION,
             [version](auto& r) { Put32(r, 4, version); });
   }
@@ -324,12 +328,16 @@ std::vector<Hostile> HostileRecords(const std::vector<BYTE>& valid) {
       {"16 bits", 36, 16, false},
       {"no bits", 36, 0, false},
       {"smooth 2", 40, 2, false},
-      {"first image a byte short", 44, 47, false},
-      {"first image a byte long", 44, 49, false},
-      {"first image the RGB32 frame's size", 44, 60, false},
-      {"second image of 1 byte", 48, 1, false},
-      {"first image of 4 GiB", 44, 0xFFFFFFFF, false},
-      {"second image of 2 GiB", 48, 0x80000000, false},
+      {"easing -1", 44, 0xFFFFFFFF, false},
+      {"easing 4", 44, 4, false},
+      {"edge softness -1", 48, 0xFFFFFFFF, false},
+      {"edge softness 1001", 48, 1001, false},
+      {"first image a byte short", 52, 47, false},
+      {"first image a byte long", 52, 49, false},
+      {"first image the RGB32 frame's size", 52, 60, false},
+      {"second image of 1 byte", 56, 1, false},
+      {"first image of 4 GiB", 52, 0xFFFFFFFF, false},
+      {"second image of 2 GiB", 56, 0x80000000, false},
   };
   for (const auto& value : values) {
     changed(value.name, E_INVALIDARG, [&value](auto& r) {
@@ -347,8 +355,8 @@ std::vector<Hostile> HostileRecords(const std::vector<BYTE>& valid) {
     Put32(r, 28, 4096);
     Put32(r, 32, 4096);
     Put32(r, 36, 32);
-    Put32(r, 44, 4096 * 4096 * 4);
-    Put32(r, 48, 4096 * 4096 * 4);
+    Put32(r, 52, 4096 * 4096 * 4);
+    Put32(r, 56, 4096 * 4096 * 4);
   });
   for (size_t at : {0u, 5u, 8u, 30u, 52u, 60u, 100u, 147u}) {
     cases.push_back({"a read failing at byte " + std::to_string(at), valid, STG_E_READFAULT,
@@ -375,7 +383,7 @@ TEST_F(Persistence, HostileRecordsAreRefusedWithNothingChangedAndNothingLeaked) 
     ASSERT_EQ(writerFormat->SetSmoothBlend(TRUE), S_OK);
     valid = RecordOf(writer.persist.Get());
   }
-  ASSERT_EQ(valid.size(), 52u + 2 * 48);
+  ASSERT_EQ(valid.size(), 60u + 2 * 48);
   // The filter loaded into has settings and images of its own, which must survive.
   const std::vector<BYTE> own = RandomImage(7 * 4 * 5, 5);
   ASSERT_EQ(format->SetFrameFormat(7, 5, 32), S_OK);
@@ -411,6 +419,60 @@ TEST_F(Persistence, HostileRecordsAreRefusedWithNothingChangedAndNothingLeaked) 
   ASSERT_EQ(persist->Load(&dribble), S_OK);
   EXPECT_EQ(RecordOf(persist.Get()), valid);
   EXPECT_EQ(persist->IsDirty(), S_FALSE);
+}
+
+// The style travels at offsets 44 and 48 of a version 2 record. A version 1 record,
+// the same without those eight bytes, still loads, with linear easing and hard edges.
+TEST_F(Persistence, TheStyleTravelsWithTheRecordAndAVersionOneRecordLoadsWithoutOne) {
+  ASSERT_EQ(format->SetFrameFormat(5, 3, 24), S_OK);
+  const std::vector<BYTE> from = RandomImage(48, 6), to = RandomImage(48, 7);
+  ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
+  ASSERT_EQ(control->SetTransitionType(Cut), S_OK);
+  ASSERT_EQ(style->SetEasing(MOLVANE_EASING_OUT), S_OK);
+  ASSERT_EQ(style->SetEdgeSoftness(640), S_OK);
+  const std::vector<BYTE> record = RecordOf(persist.Get());
+  ASSERT_EQ(record.size(), 60u + 2 * 48);
+  const auto get32 = [&record](size_t at) {
+    return std::uint32_t{record[at]} | record[at + 1] << 8 | record[at + 2] << 16 |
+           static_cast<std::uint32_t>(record[at + 3]) << 24;
+  };
+  EXPECT_EQ(get32(4), 2u) << "version";
+  EXPECT_EQ(get32(44), std::uint32_t{MOLVANE_EASING_OUT});
+  EXPECT_EQ(get32(48), 640u);
+  EXPECT_EQ(get32(52), 48u);
+  EXPECT_EQ(get32(56), 48u);
+
+  OtherFilter loaded;
+  ComPtr<ITransitionStyle> loadedStyle;
+  ASSERT_EQ(loaded.unknown->QueryInterface(IID_ITransitionStyle, &loadedStyle), S_OK);
+  ScriptedStream stream(record);
+  ASSERT_EQ(loaded.persist->Load(&stream), S_OK);
+  LONG curve = -1, thousandths = -1;
+  ASSERT_EQ(loadedStyle->GetStyle(&curve, &thousandths), S_OK);
+  EXPECT_EQ(curve, MOLVANE_EASING_OUT);
+  EXPECT_EQ(thousandths, 640);
+  EXPECT_EQ(RecordOf(loaded.persist.Get()), record);
+
+  // The same settings as version 1 wrote them, loaded over a filter with a style.
+  std::vector<BYTE> version1 = record;
+  Put32(version1, 4, 1);
+  version1.erase(version1.begin() + 44, version1.begin() + 52);
+  ASSERT_EQ(loadedStyle->SetEasing(MOLVANE_EASING_IN_OUT), S_OK);
+  ASSERT_EQ(loadedStyle->SetEdgeSoftness(MOLVANE_MAXIMUM_EDGE_SOFTNESS), S_OK);
+  ScriptedStream old(version1);
+  ASSERT_EQ(loaded.persist->Load(&old), S_OK);
+  EXPECT_EQ(old.position, version1.size()) << "read to its end, no further";
+  ASSERT_EQ(loadedStyle->GetStyle(&curve, &thousandths), S_OK);
+  EXPECT_EQ(curve, MOLVANE_EASING_LINEAR);
+  EXPECT_EQ(thousandths, 0);
+  std::vector<BYTE> rewritten = record;  // written again as version 2, without a style
+  Put32(rewritten, 44, 0);
+  Put32(rewritten, 48, 0);
+  EXPECT_EQ(RecordOf(loaded.persist.Get()), rewritten);
+  EXPECT_EQ(loaded.persist->IsDirty(), S_FALSE) << "just loaded";
+  // Cut inside its body, a version 1 record is short like any other.
+  ScriptedStream cut(std::vector<BYTE>(version1.begin(), version1.begin() + 51));
+  EXPECT_EQ(loaded.persist->Load(&cut), VFW_E_FILE_TOO_SHORT);
 }
 
 TEST_F(Persistence, LoadIsAStateChangeAndOutOfMemoryChangesNothing) {

@@ -5,7 +5,7 @@
 namespace molvane {
 namespace {
 
-// Field offsets of version 1 (see the header's table).
+// Field offsets (see the header's table).
 constexpr std::size_t kMagicOffset = 0;
 constexpr std::size_t kVersionOffset = 4;
 constexpr std::size_t kKindOffset = 0;  // from here on, offsets into the body
@@ -15,9 +15,13 @@ constexpr std::size_t kWidthOffset = 20;
 constexpr std::size_t kHeightOffset = 24;
 constexpr std::size_t kBitCountOffset = 28;
 constexpr std::size_t kSmoothOffset = 32;
-constexpr std::size_t kFromBytesOffset = 36;
-constexpr std::size_t kToBytesOffset = 40;
-static_assert(kToBytesOffset + 4 == kRecordBodyBytes, "the body ends with the second image's count");
+constexpr std::size_t kEasingOffset = 36;  // version 2 on
+constexpr std::size_t kSoftnessOffset = 40;
+// The image counts close the body of every version.
+constexpr std::size_t kVersion1BodyBytes = 44;
+constexpr std::size_t kImageCountsBytes = 8;
+static_assert(kSoftnessOffset + 4 + kImageCountsBytes == kRecordBodyBytes,
+              "the body ends with the image counts");
 
 void Put32(std::uint8_t* at, std::uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (8 * i));
@@ -56,6 +60,17 @@ std::uint64_t RotateLeft(std::uint64_t value, int bits) { return value << bits |
 
 }  // namespace
 
+std::size_t RecordBodyBytes(std::uint32_t version) {
+  switch (version) {
+    case kOldestRecordVersion:
+      return kVersion1BodyBytes;
+    case kRecordVersion:
+      return kRecordBodyBytes;
+    default:
+      return 0;
+  }
+}
+
 RecordHeader EncodeRecordHeader(const TransitionSettings& settings, std::uint32_t fromBytes,
                                 std::uint32_t toBytes) {
   RecordHeader header = {};
@@ -69,20 +84,26 @@ RecordHeader EncodeRecordHeader(const TransitionSettings& settings, std::uint32_
   Put32(body + kHeightOffset, static_cast<std::uint32_t>(settings.height));
   Put32(body + kBitCountOffset, static_cast<std::uint32_t>(settings.bitCount));
   Put32(body + kSmoothOffset, settings.smoothBlend ? 1 : 0);
-  Put32(body + kFromBytesOffset, fromBytes);
-  Put32(body + kToBytesOffset, toBytes);
+  Put32(body + kEasingOffset, static_cast<std::uint32_t>(settings.easing));
+  Put32(body + kSoftnessOffset, static_cast<std::uint32_t>(settings.edgeSoftness));
+  Put32(body + kRecordBodyBytes - kImageCountsBytes, fromBytes);
+  Put32(body + kRecordBodyBytes - kImageCountsBytes + 4, toBytes);
   return header;
 }
 
-RecordPrefix CheckRecordPrefix(const std::uint8_t (&prefix)[kRecordPrefixBytes]) {
+RecordPrefix CheckRecordPrefix(const std::uint8_t (&prefix)[kRecordPrefixBytes], std::uint32_t* version) {
   if (std::memcmp(prefix + kMagicOffset, kRecordMagic, sizeof kRecordMagic) != 0)
     return RecordPrefix::WrongMagic;
-  if (Get32(prefix + kVersionOffset) != kRecordVersion) return RecordPrefix::UnknownVersion;
+  const std::uint32_t found = Get32(prefix + kVersionOffset);
+  if (RecordBodyBytes(found) == 0) return RecordPrefix::UnknownVersion;
+  if (version) *version = found;
   return RecordPrefix::Valid;
 }
 
-bool DecodeRecordBody(const std::uint8_t (&body)[kRecordBodyBytes], TransitionSettings* settings,
+bool DecodeRecordBody(std::uint32_t version, const std::uint8_t* body, TransitionSettings* settings,
                       std::uint32_t* fromBytes, std::uint32_t* toBytes) {
+  const std::size_t bodyBytes = RecordBodyBytes(version);
+  if (bodyBytes == 0) return false;
   const std::uint32_t smooth = Get32(body + kSmoothOffset);
   if (smooth > 1) return false;
   settings->kind = Signed32(Get32(body + kKindOffset));
@@ -92,8 +113,12 @@ bool DecodeRecordBody(const std::uint8_t (&body)[kRecordBodyBytes], TransitionSe
   settings->height = Signed32(Get32(body + kHeightOffset));
   settings->bitCount = Signed32(Get32(body + kBitCountOffset));
   settings->smoothBlend = smooth == 1;
-  *fromBytes = Get32(body + kFromBytesOffset);
-  *toBytes = Get32(body + kToBytesOffset);
+  // Version 1 composed every frame linearly with hard edges.
+  const bool hasStyle = version >= kRecordVersion;
+  settings->easing = hasStyle ? Signed32(Get32(body + kEasingOffset)) : 0;
+  settings->edgeSoftness = hasStyle ? Signed32(Get32(body + kSoftnessOffset)) : 0;
+  *fromBytes = Get32(body + bodyBytes - kImageCountsBytes);
+  *toBytes = Get32(body + bodyBytes - kImageCountsBytes + 4);
   return true;
 }
 

@@ -10,9 +10,15 @@ using molvane::TransitionSettings;
 
 TransitionSettings TransitionStream::DefaultSettings() {
   const molvane::FrameFormat& format = molvane::kDefaultFrameFormat;
-  return {kDefaultKind, kDefaultDuration, molvane::MillisecondsToReferenceTime(kDefaultFrameIntervalMs),
-          format.width, format.height,    format.bitCount,
-          false};
+  return {kDefaultKind,
+          kDefaultDuration,
+          molvane::MillisecondsToReferenceTime(kDefaultFrameIntervalMs),
+          format.width,
+          format.height,
+          format.bitCount,
+          false,
+          static_cast<std::int32_t>(molvane::kDefaultEasing),
+          0};
 }
 
 HRESULT TransitionStream::CheckSettings(const TransitionSettings& settings) {
@@ -22,6 +28,8 @@ HRESULT TransitionStream::CheckSettings(const TransitionSettings& settings) {
     return E_INVALIDARG;
   }
   if (!molvane::IsAllowedFrameFormat(settings.width, settings.height, settings.bitCount)) return E_INVALIDARG;
+  if (!molvane::IsEasingCurve(settings.easing)) return E_INVALIDARG;
+  if (settings.edgeSoftness < 0 || settings.edgeSoftness > molvane::kMaximumEdgeSoftness) return E_INVALIDARG;
   return S_OK;
 }
 
@@ -31,9 +39,15 @@ void TransitionStream::VisitSettings(SettingsVisitor visit, void* context) {
   CAutoLock lock(&frameLock);
   const State state = ReadState();
   const molvane::FrameFormat format = frameFormat;
-  const TransitionSettings settings = {state.transitionKind, state.duration, state.defaultFrameInterval,
-                                       format.width,         format.height,  format.bitCount,
-                                       state.smoothBlend};
+  const TransitionSettings settings = {state.transitionKind,
+                                       state.duration,
+                                       state.defaultFrameInterval,
+                                       format.width,
+                                       format.height,
+                                       format.bitCount,
+                                       state.smoothBlend,
+                                       static_cast<std::int32_t>(state.easing),
+                                       state.edgeSoftness};
   CAutoLock swapping(&imageSwapLock);
   visit(context, settings, images.from, images.to);
 }
@@ -49,6 +63,8 @@ void TransitionStream::ReplaceSettings(const TransitionSettings& settings, BYTE*
     duration = settings.duration;
     stopTime = settings.duration;
     smoothBlend = settings.smoothBlend;
+    easing = static_cast<molvane::EasingCurve>(settings.easing);
+    edgeSoftness = settings.edgeSoftness;
     SelectComposeRoutine();
     // The images change with the format, as SetFrameFormat changes them; a copy a
     // SetImages made for the old format is dropped.

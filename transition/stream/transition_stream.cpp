@@ -30,6 +30,8 @@ TransitionStream::TransitionStream(HRESULT* result, CSource* ownerFilter, LPCWST
       defaultFrameInterval(molvane::MillisecondsToReferenceTime(kDefaultFrameIntervalMs)),
       streamTime(0),
       smoothBlend(false),
+      easing(molvane::kDefaultEasing),
+      edgeSoftness(0),
       mediaPosition(0),
       stopTime(kDefaultDuration),
       duration(kDefaultDuration),
@@ -158,6 +160,20 @@ HRESULT TransitionStream::SetSmoothBlend(bool smooth) {
   return S_OK;
 }
 
+HRESULT TransitionStream::SetEasing(std::int32_t curve) {
+  if (!molvane::IsEasingCurve(curve)) return E_INVALIDARG;
+  CAutoLock lock(&frameLock);
+  easing = static_cast<molvane::EasingCurve>(curve);
+  return S_OK;
+}
+
+HRESULT TransitionStream::SetEdgeSoftness(std::int32_t thousandths) {
+  if (thousandths < 0 || thousandths > molvane::kMaximumEdgeSoftness) return E_INVALIDARG;
+  CAutoLock lock(&frameLock);
+  edgeSoftness = thousandths;
+  return S_OK;
+}
+
 void TransitionStream::SelectComposeRoutine() {
   composeRoutine = molvane::ComposeRoutineFor(
       transitionKind, smoothBlend ? molvane::BlendPrecision::Smooth : molvane::BlendPrecision::WholePercent);
@@ -219,7 +235,9 @@ TransitionStream::State TransitionStream::ReadState() {
           frameInterval,
           hasFromImage,
           hasToImage,
-          smoothBlend};
+          smoothBlend,
+          easing,
+          edgeSoftness};
 }
 
 HRESULT TransitionStream::OnThreadCreate() {
@@ -241,7 +259,7 @@ struct ComposeJob {
   molvane::ComposeRoutine routine;
   const molvane::BlendTable* table;
   molvane::FrameImages images;
-  double progress;
+  molvane::ComposeStep step;
   FrameFormat format;
   BYTE* out;
 };
@@ -249,7 +267,7 @@ struct ComposeJob {
 // The pool slices the frame by rows.
 void ComposeSlice(void* context, std::size_t firstRow, std::size_t endRow) {
   const ComposeJob& job = *static_cast<const ComposeJob*>(context);
-  job.routine(*job.table, job.images, job.progress, job.format, job.out, static_cast<std::int32_t>(firstRow),
+  job.routine(*job.table, job.images, job.step, job.format, job.out, static_cast<std::int32_t>(firstRow),
               static_cast<std::int32_t>(endRow));
 }
 
@@ -282,9 +300,11 @@ HRESULT TransitionStream::FillBuffer(IMediaSample* sample) {
 
   if (composeRoutine) {
     const double progress = static_cast<double>(mediaPosition) / static_cast<double>(duration);
+    // Eased here, once for the frame, so every kind reads the same progress.
+    const molvane::ComposeStep step(molvane::Ease(easing, progress), edgeSoftness);
     // One pair for the whole frame, alive until the frame is done.
     const auto [fromImage, toImage] = TakeFrameImages();
-    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, progress, frameFormat, buffer};
+    ComposeJob job = {composeRoutine, &blendTable, {fromImage, toImage}, step, frameFormat, buffer};
     slicePool.Run(ComposeSlice, &job, static_cast<std::size_t>(frameFormat.height),
                   static_cast<std::size_t>(frameFormat.stride));
     ReleaseFrameImages();

@@ -7,6 +7,7 @@
 
 #include "allocation_failure.h"
 #include "compose.h"
+#include "easing.h"
 #include "frame_format.h"
 #include "reference_time.h"
 #include "settings_record.h"
@@ -49,6 +50,12 @@ class TransitionStream : public CSourceStream {
   // Progress in steps of at most 1/1024 and dissolves rounded to nearest, or the
   // whole percents (the default).
   HRESULT SetSmoothBlend(bool smooth);
+  // The style: an easing curve (molvane::EasingCurve, 0..3) applied to each frame's
+  // progress before the kind reads it, and the width of a soft edge in thousandths
+  // (0..molvane::kMaximumEdgeSoftness). E_INVALIDARG outside those ranges. Like the
+  // other settings, from any thread in any state, in force from the next frame.
+  HRESULT SetEasing(std::int32_t curve);
+  HRESULT SetEdgeSoftness(std::int32_t thousandths);
 
   // A new frame format, which drops both images (they no longer fit). E_INVALIDARG
   // for a format outside IsAllowedFrameFormat, with the old format and images kept. The
@@ -82,7 +89,8 @@ class TransitionStream : public CSourceStream {
   // A new stream's settings:
   static molvane::TransitionSettings DefaultSettings();
   // The setters' rules over a whole set: S_OK, or E_INVALIDARG for a negative
-  // duration, an interval outside its range or a format IsAllowedFrameFormat refuses.
+  // duration, an interval outside its range, a format IsAllowedFrameFormat refuses,
+  // an easing curve or an edge softness outside its range.
   static HRESULT CheckSettings(const molvane::TransitionSettings& settings);
   // Hands the settings in force and both images (null: absent, else the format's
   // frameBytes) to `visit`, all of one moment: nothing is replaced or freed before
@@ -111,6 +119,8 @@ class TransitionStream : public CSourceStream {
     bool hasFromImage;
     bool hasToImage;
     bool smoothBlend;
+    molvane::EasingCurve easing;
+    std::int32_t edgeSoftness;  // thousandths
   };
   State ReadState();
   const molvane::BlendTable& Table() const { return blendTable; }
@@ -164,6 +174,8 @@ class TransitionStream : public CSourceStream {
   REFERENCE_TIME defaultFrameInterval;  // as last set; kept across runs
   REFERENCE_TIME streamTime;            // where the next sample starts on the graph's timeline
   bool smoothBlend;
+  molvane::EasingCurve easing;   // applied to each frame's progress
+  std::int32_t edgeSoftness;     // thousandths, handed to the kind with the progress
   REFERENCE_TIME mediaPosition;  // media time at which the next sample starts
   REFERENCE_TIME stopTime;       // the stream ends after the first sample starting beyond it
   REFERENCE_TIME duration;       // the denominator of a frame's progress
