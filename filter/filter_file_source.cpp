@@ -19,6 +19,12 @@ static_assert(molvane::show::kSmallestSide == molvane::kSmallestFrameSide &&
 static_assert(molvane::show::kSmallestIntervalUnits == TransitionStream::kMinimumFrameInterval &&
                   molvane::show::kLargestIntervalUnits == TransitionStream::kMaximumFrameInterval,
               "frame intervals");
+static_assert(molvane::show::kEasingLinear == MOLVANE_EASING_LINEAR &&
+                  molvane::show::kEasingIn == MOLVANE_EASING_IN &&
+                  molvane::show::kEasingOut == MOLVANE_EASING_OUT &&
+                  molvane::show::kEasingInOut == MOLVANE_EASING_IN_OUT &&
+                  molvane::show::kLargestSoftnessThousandths == MOLVANE_MAXIMUM_EDGE_SOFTNESS,
+              "easing curves and edge softness");
 
 namespace {
 

@@ -18,7 +18,10 @@ struct NamedValue {
 constexpr NamedValue kKinds[] = {MOLVANE_TRANSITION_KINDS(MOLVANE_SHOW_KIND_ROW)};
 #undef MOLVANE_SHOW_KIND_ROW
 
-constexpr NamedValue kEasings[] = {{"linear", 0}, {"ease-in", 1}, {"ease-out", 2}, {"ease-in-out", 3}};
+constexpr NamedValue kEasings[] = {{"linear", kEasingLinear},
+                                   {"ease-in", kEasingIn},
+                                   {"ease-out", kEasingOut},
+                                   {"ease-in-out", kEasingInOut}};
 
 constexpr NamedValue kFits[] = {{"letterbox", static_cast<long>(Fit::Letterbox)},
                                 {"crop", static_cast<long>(Fit::Crop)},

@@ -14,6 +14,11 @@ constexpr long long kLargestIntervalUnits = 100000000;  // 10 s
 constexpr long long kUnitsPerSecond = 10000000;
 constexpr double kLargestDurationSeconds = 9.2e11;  // still a 64-bit count of 100 ns units
 constexpr long kLargestSoftnessThousandths = 1000;
+// The easing curves by their values: linear, ease-in, ease-out, ease-in-out.
+constexpr long kEasingLinear = 0;
+constexpr long kEasingIn = 1;
+constexpr long kEasingOut = 2;
+constexpr long kEasingInOut = 3;
 
 // A finite decimal number, as "2", "0.04", "-1.5e3".
 bool ReadNumber(std::string_view text, double* number);

@@ -17,12 +17,19 @@ struct Settings {
   LONG width, height;
   WORD bitCount;
   bool smooth;
+  LONG easing = MOLVANE_EASING_LINEAR, softness = 0;
   bool operator==(const Settings& other) const {
     return kind == other.kind && duration == other.duration && interval == other.interval &&
            width == other.width && height == other.height && bitCount == other.bitCount &&
-           smooth == other.smooth;
+           smooth == other.smooth && easing == other.easing && softness == other.softness;
   }
 };
+
+void PrintTo(const Settings& settings, std::ostream* out) {
+  *out << "kind " << settings.kind << ", duration " << settings.duration << ", interval " << settings.interval
+       << ", " << settings.width << "x" << settings.height << "x" << settings.bitCount << ", smooth "
+       << settings.smooth << ", easing " << settings.easing << ", softness " << settings.softness;
+}
 
 class ShowFileSource : public StreamTest {
  protected:
@@ -39,9 +46,11 @@ class ShowFileSource : public StreamTest {
   Settings Read() {
     const TransitionStream::State state = stream_->ReadState();
     const FrameFormat frame = stream_->Format();
-    return {state.transitionKind, state.duration, state.frameInterval,
-            frame.width,          frame.height,   static_cast<WORD>(frame.bitCount),
-            state.smoothBlend};
+    return {state.transitionKind, state.duration,
+            state.frameInterval,  frame.width,
+            frame.height,         static_cast<WORD>(frame.bitCount),
+            state.smoothBlend,    static_cast<LONG>(state.easing),
+            state.edgeSoftness};
   }
 
   std::wstring CurrentFile() {
@@ -65,8 +74,9 @@ TEST_F(ShowFileSource, GoodFilesSetWhatTheyGiveAndKeepTheRest) {
   };
   const Case cases[] = {
       {"# nothing but a comment\n", kDefaults},
-      {"kind = cut\nduration = 2.5\nfps = 29.97\nsize = 640x360\nformat = rgb32\nsmooth = yes\n",
-       {Cut, 25000000, 333667, 640, 360, 32, true}},
+      {"kind = cut\nduration = 2.5\nfps = 29.97\nsize = 640x360\nformat = rgb32\nsmooth = yes\n"
+       "easing = ease-out\nsoftness = 0.125\n",
+       {Cut, 25000000, 333667, 640, 360, 32, true, MOLVANE_EASING_OUT, 125}},
       {"kind = 3\r\ninterval = 0.029\r\n", {Black, 100000, 290000, 320, 240, 24, false}},
       {"format = rgb32", {CrossDissolve, 100000, 400000, 320, 240, 32, false}},
       {"size = 1x1", {CrossDissolve, 100000, 400000, 1, 1, 24, false}},
@@ -79,7 +89,7 @@ TEST_F(ShowFileSource, GoodFilesSetWhatTheyGiveAndKeepTheRest) {
     const std::wstring file = folder.Write(L"good.molvane", testCase.text);
     ASSERT_FALSE(file.empty());
     ASSERT_EQ(source->Load(file.c_str(), nullptr), S_OK);
-    EXPECT_TRUE(Read() == testCase.expected);
+    EXPECT_EQ(Read(), testCase.expected);
 
     LPOLESTR name = nullptr;
     AM_MEDIA_TYPE type = {};
@@ -134,7 +144,7 @@ TEST_F(ShowFileSource, BadFilesAreRefusedWithTheLineNamedAndNothingChanged) {
     if (testCase.debugLine) {
       EXPECT_NE(output.Text().find(testCase.debugLine), std::string::npos) << output.Text();
     }
-    EXPECT_TRUE(Read() == loaded);
+    EXPECT_EQ(Read(), loaded);
     EXPECT_EQ(CurrentFile(), first) << "the file in force stays the last one loaded";
   }
   EXPECT_EQ(source->Load(nullptr, nullptr), E_POINTER);
@@ -153,11 +163,11 @@ TEST_F(ShowFileSource, LoadIsAStateChangeRefusedWhileConnectedOrRunning) {
   GrabberGraph graph;
   ASSERT_EQ(graph.Build(base.Get()), S_OK) << graph.FailedStep();
   EXPECT_EQ(source->Load(file.c_str(), nullptr), VFW_E_ALREADY_CONNECTED);
-  EXPECT_TRUE(Read() == kDefaults);
+  EXPECT_EQ(Read(), kDefaults);
   ASSERT_TRUE(SUCCEEDED(graph.control->Pause()));
   EXPECT_EQ(source->Load(file.c_str(), nullptr), VFW_E_NOT_STOPPED);
   graph.Stop();
-  EXPECT_TRUE(Read() == kDefaults);
+  EXPECT_EQ(Read(), kDefaults);
   EXPECT_EQ(CurrentFile(), L"(none)");
 }
 

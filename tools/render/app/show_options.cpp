@@ -60,6 +60,13 @@ bool MergeShowFile(const std::wstring& path, const std::vector<std::string>& giv
     *error = "the show file '" + utf8Path + "', line " + std::to_string(fault.line) + ", " + fault.message;
     return false;
   }
+  // The tool sets no style of its own yet: a file that asks for one is refused, not
+  // rendered without it.
+  if (file.easing || file.softnessThousandths) {
+    *error = "the show file '" + utf8Path + "' sets " + (file.easing ? "easing" : "softness") +
+             ", which molvane-render does not render yet: play it through the filter, or leave the line out";
+    return false;
+  }
   const auto open = [&](const char* option) {
     return std::find(given.begin(), given.end(), option) == given.end();
   };
