@@ -101,6 +101,10 @@ DEFINE_GUID(IID_ITransitionStyle, 0x6b1f4e23, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 
 /* {6B1F4E24-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
             0xc3);
+/* The filter's property page, the one page its ISpecifyPropertyPages names.
+ * {6B1F4E30-3A7D-11D5-9C2E-4F7B21D0A8C3} */
+DEFINE_GUID(CLSID_MolvanePropertyPage, 0x6b1f4e30, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
+            0xc3);
 
 /* The easing curves of ITransitionStyle::SetEasing, and the largest edge softness of
  * ITransitionStyle::SetEdgeSoftness, in thousandths. */
@@ -192,6 +196,13 @@ DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4
  *     stopped (VFW_E_NOT_STOPPED) and its pin unconnected (VFW_E_ALREADY_CONNECTED);
  *     VFW_E_WRONG_STATE from the streaming thread. A refused Load leaves every setting
  *     and image as it was; an accepted one reads the stream to the record's end.
+ * ISpecifyPropertyPages (filter): GetPages names one page, CLSID_MolvanePropertyPage,
+ * which the module serves and registers with the filter. The page shows and sets the
+ * kind, duration, frames per second, size and depth (only while the filter is stopped
+ * and unconnected), easing, edge softness, the smooth blend and the two pictures
+ * (through ITransitionPictures::LoadPictures); Apply sets what changed through the
+ * interfaces above, and a refused value shows one line saying why and changes nothing.
+ *
  * IFileSourceFilter (filter): a .molvane show file, UTF-8 text of "key = value" lines
  * (keys from, to, kind, duration, fps or interval, size, format, fit, easing, softness,
  * smooth; a # at the start of a line or after a blank starts a comment; picture paths

@@ -1,5 +1,5 @@
-// The module Molvane.ax: the one class it serves, the records the filter mapper
-// keeps for it, and the exported entry points. The work is done by the base
+// The module Molvane.ax: the classes it serves (the filter and its property page), the
+// records the filter mapper keeps for the filter, and the exported entry points. The work is done by the base
 // layer's server support from the table and the records here.
 // clang-format off
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "class_factory.h"
+#include "property_page.h"
 #include "registration.h"
 #include "show_file_extension.h"
 #include "transition_filter.h"
@@ -54,6 +55,7 @@ const AMOVIESETUP_FILTER sudTransitionFilter = {
 
 CFactoryTemplate g_Templates[] = {
     {L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, &sudTransitionFilter},
+    {L"Molvane Property Page", &CLSID_MolvanePropertyPage, CreateTransitionPropertyPage, nullptr, nullptr},
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));
 

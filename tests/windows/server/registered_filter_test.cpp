@@ -1,6 +1,7 @@
 // A client that knows only the public header and the registry: regsvr32, then
 // CoCreateInstance(CLSID_Molvane), and a short transition through a real graph; the
 // .molvane extension a player finds the filter by.
+#include <ocidl.h>
 #include <windows.h>
 
 #include <optional>
@@ -68,6 +69,29 @@ TEST_F(RegisteredFilter, RegistersTheShowFileExtensionAndRemovesOnlyItsOwn) {
       ERROR_SUCCESS);
   ASSERT_EQ(RunRegsvr32(true), 0);
   EXPECT_EQ(ExtensionSourceFilter().value_or(L"(none)"), foreign);
+}
+
+// The property page's class is registered and unregistered with the filter's, served
+// from the same module, and created through the registration.
+TEST_F(RegisteredFilter, RegistersThePropertyPageWithTheFilter) {
+  const std::wstring serverKey = ClassKeyName(CLSID_MolvanePropertyPage) + L"\\InprocServer32";
+  const auto registeredPath = [&]() -> std::wstring {
+    wchar_t text[MAX_PATH * 2] = {};
+    DWORD bytes = sizeof(text);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, serverKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+        ERROR_SUCCESS)
+      return L"(none)";
+    return text;
+  };
+  ASSERT_EQ(registeredPath(), L"(none)") << "the prefix starts pristine";
+  ASSERT_EQ(RunRegsvr32(false), 0);
+  EXPECT_EQ(CompareStringOrdinal(registeredPath().c_str(), -1, ModulePath().c_str(), -1, TRUE), CSTR_EQUAL)
+      << registeredPath();
+  ComPtr<IPropertyPage> page;
+  EXPECT_EQ(CreateInstance(CLSID_MolvanePropertyPage, IID_IPropertyPage, page), S_OK);
+  page.Reset();
+  ASSERT_EQ(RunRegsvr32(true), 0);
+  EXPECT_EQ(registeredPath(), L"(none)");
 }
 
 }  // namespace
