@@ -16,6 +16,7 @@
 
 #include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "com_test.h"
@@ -175,6 +176,43 @@ class PropertyPage : public ComTest {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(control, CBN_SELCHANGE), reinterpret_cast<LPARAM>(combo));
   }
 
+  // With MOLVANE_PAGE_SCREENSHOT naming a file, the page as it is drawn now, as a BMP
+  // (the README's picture of the page is made this way).
+  void SaveScreenshot() {
+    wchar_t path[MAX_PATH] = {};
+    if (GetEnvironmentVariableW(L"MOLVANE_PAGE_SCREENSHOT", path, MAX_PATH) == 0) return;
+    // The page painted first: its controls draw themselves from the message queue.
+    for (DWORD start = GetTickCount(); GetTickCount() - start < 500;) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(10);
+    }
+    RECT bounds = {};
+    GetClientRect(dialog, &bounds);
+    HDC screen = GetDC(dialog), memory = CreateCompatibleDC(screen);
+    BITMAPINFO info = {};
+    info.bmiHeader = {sizeof info.bmiHeader, bounds.right, bounds.bottom, 1, 24, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, bounds.right, bounds.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    const DWORD stride = (static_cast<DWORD>(bounds.right) * 3 + 3) & ~3u;
+    const DWORD pixels = stride * static_cast<DWORD>(bounds.bottom);
+    BITMAPFILEHEADER file = {0x4D42, static_cast<DWORD>(sizeof file + sizeof info.bmiHeader + pixels), 0, 0,
+                             static_cast<DWORD>(sizeof file + sizeof info.bmiHeader)};
+    HANDLE handle = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(handle, &file, sizeof file, &written, nullptr);
+    WriteFile(handle, &info.bmiHeader, sizeof info.bmiHeader, &written, nullptr);
+    WriteFile(handle, bits, pixels, &written, nullptr);
+    CloseHandle(handle);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(dialog, screen);
+  }
+
   HMODULE module = nullptr;  // stays loaded: objects of it may outlive the test's references
   ComPtr<IBaseFilter> filter;
   ComPtr<IPropertyPage> page;
@@ -197,6 +235,7 @@ TEST_F(PropertyPage, ShowsTheSettingsAndAppliesWhatChanged) {
   EXPECT_EQ(Text(IDC_DEPTH), L"RGB24");
   EXPECT_EQ(Text(IDC_EASING), L"linear");
   EXPECT_EQ(page->IsPageDirty(), S_FALSE);
+  SaveScreenshot();
 
   Choose(IDC_KIND, L"cut");
   Type(IDC_DURATION, L"2.5");
@@ -281,6 +320,105 @@ TEST_F(PropertyPage, SizeAndDepthAreGreyedWhileThePinIsConnected) {
   EXPECT_NE(Text(IDC_STATUS).find(L"unconnected"), std::wstring::npos);
   page->Deactivate();
   graph.Release();
+}
+
+// A 24-bit BMP of one colour, which any picture decoder reads.
+bool WriteBitmap(const std::wstring& path, int width, int height, BYTE blue, BYTE green, BYTE red) {
+  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u,
+              pixels = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + pixels;
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  std::vector<BYTE> rows(pixels, 0);
+  for (DWORD row = 0; row < static_cast<DWORD>(height); ++row) {
+    for (DWORD column = 0; column < static_cast<DWORD>(width); ++column) {
+      BYTE* pixel = &rows[row * stride + column * 3];
+      pixel[0] = blue;
+      pixel[1] = green;
+      pixel[2] = red;
+    }
+  }
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool wrote = WriteFile(handle, &file, sizeof file, &written, nullptr) &&
+               WriteFile(handle, &info, sizeof info, &written, nullptr) &&
+               WriteFile(handle, rows.data(), pixels, &written, nullptr);
+  CloseHandle(handle);
+  return wrote;
+}
+
+// Answers the file dialog the page opens, as a user would: types the path and presses
+// Open; gives up and cancels after a few seconds, so the test never hangs on it.
+struct DialogAnswer {
+  const wchar_t* title;
+  std::wstring path;
+  bool answered = false;
+};
+
+DWORD WINAPI AnswerFileDialog(void* parameter) {
+  auto& answer = *static_cast<DialogAnswer*>(parameter);
+  for (int attempt = 0; attempt < 200; ++attempt) {
+    HWND dialog = FindWindowW(L"#32770", answer.title);
+    if (!dialog) {
+      Sleep(50);
+      continue;
+    }
+    constexpr int kFileNameCombo = 0x47C, kFileNameEdit = 0x480;  // cmb13 and edt1 of the file dialog
+    SetDlgItemTextW(dialog, kFileNameCombo, answer.path.c_str());
+    SetDlgItemTextW(dialog, kFileNameEdit, answer.path.c_str());
+    PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    for (int wait = 0; wait < 100 && IsWindow(dialog); ++wait) Sleep(50);
+    answer.answered = !IsWindow(dialog);
+    if (!answer.answered) PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
+    return 0;
+  }
+  return 0;
+}
+
+// The From and To buttons open the platform's file dialog; Apply loads the chosen
+// pictures through ITransitionPictures.
+TEST_F(PropertyPage, PictureButtonsChooseFilesThatApplyLoads) {
+  ComPtr<ITransitionPictures> pictures;
+  if (filter->QueryInterface(IID_ITransitionPictures, &pictures) != S_OK) {
+    GTEST_SKIP() << "the filter answers no ITransitionPictures";
+  }
+  wchar_t folder[MAX_PATH];
+  ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
+  const std::wstring from = std::wstring(folder) + L"molvane-page-from.bmp",
+                     to = std::wstring(folder) + L"molvane-page-to.bmp";
+  ASSERT_TRUE(WriteBitmap(from, 32, 24, 0, 0, 255));
+  ASSERT_TRUE(WriteBitmap(to, 32, 24, 255, 0, 0));
+  Open();
+  ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_FROM_PICTURE)));
+  for (const auto& [button, title, path] : {std::make_tuple(IDC_FROM_PICTURE, L"From picture", from),
+                                            std::make_tuple(IDC_TO_PICTURE, L"To picture", to)}) {
+    DialogAnswer answer = {title, path};
+    HANDLE helper = CreateThread(nullptr, 0, AnswerFileDialog, &answer, 0, nullptr);
+    ASSERT_NE(helper, nullptr);
+    SendDlgItemMessageW(dialog, button, BM_CLICK, 0, 0);  // returns once the dialog is closed
+    ASSERT_EQ(WaitForSingleObject(helper, 20000), WAIT_OBJECT_0) << "the dialog helper did not finish";
+    CloseHandle(helper);
+    EXPECT_TRUE(answer.answered) << "the file dialog did not take the path";
+  }
+  EXPECT_EQ(Text(IDC_FROM_NAME), L"molvane-page-from.bmp");
+  EXPECT_EQ(page->IsPageDirty(), S_OK);
+  ASSERT_EQ(page->Apply(), S_OK);
+  LPWSTR loadedFrom = nullptr, loadedTo = nullptr;
+  ASSERT_EQ(pictures->GetPicturePaths(&loadedFrom, &loadedTo), S_OK);
+  EXPECT_EQ(CompareStringOrdinal(loadedFrom ? loadedFrom : L"", -1, from.c_str(), -1, TRUE), CSTR_EQUAL);
+  EXPECT_EQ(CompareStringOrdinal(loadedTo ? loadedTo : L"", -1, to.c_str(), -1, TRUE), CSTR_EQUAL);
+  CoTaskMemFree(loadedFrom);
+  CoTaskMemFree(loadedTo);
+  DeleteFileW(from.c_str());
+  DeleteFileW(to.c_str());
 }
 
 }  // namespace
