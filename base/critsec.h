@@ -26,6 +26,8 @@
 //     replaced: the graph enumerates pins with its own lock held.
 //   A stream's own locks (the transition stream's frame lock, then its image swap lock)
 //     come after the state lock; the worker takes them itself, and no other lock here.
+//     The transition filter's pictures lock (the paths of pictures loaded by name) comes
+//     between the state lock and the image swap lock; the worker never takes it.
 //   The thread's access lock (CAMThread::m_AccessLock) serialises commands to the
 //     worker, always under the control lock; the stream's allocator lock guards the
 //     allocator's commitment between a seek, a stop and the worker. Both are leaves

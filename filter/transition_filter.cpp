@@ -73,6 +73,7 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
   if (iid == IID_ITransitionControl) return GetInterface(static_cast<ITransitionControl*>(this), object);
   if (iid == IID_ITransitionFormat) return GetInterface(static_cast<ITransitionFormat*>(this), object);
   if (iid == IID_ITransitionStyle) return GetInterface(static_cast<ITransitionStyle*>(this), object);
+  if (iid == IID_ITransitionPictures) return GetInterface(static_cast<ITransitionPictures*>(this), object);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(&persistence), object);
   if (iid == IID_IFileSourceFilter) return GetInterface(static_cast<IFileSourceFilter*>(&fileSource), object);
   if (iid == IID_ISpecifyPropertyPages)

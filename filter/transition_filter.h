@@ -10,6 +10,7 @@
 #include "filter_persistence.h"
 #include "filter_property_pages.h"
 #include "molvane.h"
+#include "picture_request.h"
 #include "streams.h"
 #include "transition_stream.h"
 
@@ -29,7 +30,8 @@ static_assert(AllocationSiteFits(kLastFilterAllocationSite), "the allocation sea
 class TransitionFilter : public CSource,
                          public ITransitionControl,
                          public ITransitionFormat,
-                         public ITransitionStyle {
+                         public ITransitionStyle,
+                         public ITransitionPictures {
  public:
   // Constructors report failure only through result; the class factory discards a
   // filter whose construction failed.
@@ -60,12 +62,32 @@ class TransitionFilter : public CSource,
   HRESULT STDMETHODCALLTYPE SetEdgeSoftness(LONG thousandths) override;
   HRESULT STDMETHODCALLTYPE GetStyle(LONG* curve, LONG* thousandths) override;
 
+  // ITransitionPictures
+  HRESULT STDMETHODCALLTYPE LoadPictures(LPCWSTR fromPath, LPCWSTR toPath, LONG fit) override;
+  HRESULT STDMETHODCALLTYPE GetPicturePaths(LPWSTR* fromPath, LPWSTR* toPath) override;
+
   // The one stream, entry 0 of the stream table; null only after a failed construction.
   TransitionStream* Stream() const;
 
  private:
   // The free-threaded marshaler's inner unknown, or null when it cannot be made.
   IUnknown* Marshaler();
+
+  // The pictures last loaded by path while they are still the images in force (true),
+  // copied into *request; false once anything else has replaced the images.
+  bool PicturesInForce(PictureRequest* request);
+  // Under the state lock: puts decoded pictures in force (taking them) and remembers
+  // their request.
+  void CommitPictures(PictureRequest&& request, BYTE* from, BYTE* to);
+  // SetFrameFormat with pictures loaded by path: decoded again at the new format first.
+  HRESULT RefitPictures(LONG width, LONG height, WORD bitCount);
+
+  // The pictures last loaded, and the stream's ImageGeneration they were put in force
+  // as. Guarded by picturesLock, taken after the state lock and before the stream's.
+  CCritSec picturesLock;
+  PictureRequest loadedPictures;
+  std::uint64_t loadedGeneration = 0;
+  bool picturesLoaded = false;
 
   StillMediaPosition* positionObject;      // owned; null until created
   IUnknown* volatile marshaler = nullptr;  // owned, aggregated; made by the first query for IMarshal

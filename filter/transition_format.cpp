@@ -1,16 +1,20 @@
 // ITransitionFormat: the frame format, guarded by the filter's state, and the
 // finer settings, handed to the stream.
+#include <new>
+
 #include "transition_filter.h"
 #include "transition_stream.h"
 
 HRESULT STDMETHODCALLTYPE TransitionFilter::SetFrameFormat(LONG width, LONG height, WORD bitCount) {
   if (!molvane::IsAllowedFrameFormat(width, height, bitCount)) return E_INVALIDARG;
-  // Held throughout: no connection or state change can start while the format and
-  // the images are replaced.
-  CAutoLock lock(&m_cStateLock);
-  if (m_State != State_Stopped) return VFW_E_NOT_STOPPED;
-  if (Stream()->IsConnected()) return VFW_E_ALREADY_CONNECTED;
-  return Stream()->SetFrameFormat(width, height, bitCount);
+  // The state lock is held while the format and the images are replaced, so no
+  // connection or state change can start meanwhile; pictures loaded by path are
+  // decoded again at the new format before it is taken (transition_pictures.cpp).
+  try {
+    return RefitPictures(width, height, bitCount);
+  } catch (const std::bad_alloc&) {  // the copy of the paths
+    return E_OUTOFMEMORY;
+  }
 }
 
 HRESULT STDMETHODCALLTYPE TransitionFilter::GetFrameFormat(LONG* width, LONG* height, WORD* bitCount,

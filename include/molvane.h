@@ -6,8 +6,9 @@
  * CoCreateInstance(&CLSID_Molvane, ...) once Molvane.ax is registered
  * (regsvr32 Molvane.ax), or through the module's DllGetClassObject, and query
  * it for IID_ITransitionControl, for IID_ITransitionFormat to choose another
- * frame format or the finer settings, and for IID_ITransitionStyle to ease the
- * progress or soften the edges of the kinds that have one. The filter also answers
+ * frame format or the finer settings, for IID_ITransitionStyle to ease the
+ * progress or soften the edges of the kinds that have one, and for
+ * IID_ITransitionPictures to give the images as picture files. The filter also answers
  * IBaseFilter, IMediaFilter, IPersist, IAMovieSetup and IMediaPosition, and the
  * interfaces generic clients use: IPersistStream, IAMFilterMiscFlags and
  * IFileSourceFilter on the filter, IAMStreamConfig on its output pin (see "Generic
@@ -45,7 +46,8 @@
  * too: a Sample Grabber's callback (ISampleGrabberCB) is called on it. From inside
  * such a callback, as from any other thread, every method of the filter, of its
  * output pin and of their interfaces (ITransitionControl, ITransitionFormat,
- * ITransitionStyle, IMediaPosition, IBaseFilter, the pin's IPin and IMediaSeeking) may be called in
+ * ITransitionStyle, ITransitionPictures, IMediaPosition, IBaseFilter, the pin's IPin
+ * and IMediaSeeking) may be called in
  * any state, and returns without waiting for the streaming thread, with these
  * exceptions, which would otherwise wait for the very thread they run on:
  *   - IMediaFilter::Pause or Run while the filter is stopped,
@@ -113,6 +115,11 @@ DEFINE_GUID(CLSID_MolvanePropertyPage, 0x6b1f4e30, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0
 #define MOLVANE_EASING_OUT 2
 #define MOLVANE_EASING_IN_OUT 3
 #define MOLVANE_MAXIMUM_EDGE_SOFTNESS 1000
+
+/* The fits of ITransitionPictures::LoadPictures. */
+#define MOLVANE_FIT_LETTERBOX 0
+#define MOLVANE_FIT_CROP 1
+#define MOLVANE_FIT_STRETCH 2
 
 /* The frame formats of ITransitionFormat::SetFrameFormat. */
 #define MOLVANE_SMALLEST_FRAME_SIDE 1
@@ -376,14 +383,47 @@ __CRT_UUID_DECL(ITransitionStyle, 0x6b1f4e23, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 
 #endif
 
 /*
- * ITransitionPictures: the two images given as picture files, decoded and fitted
- * to the frame format in force.
+ * ITransitionPictures: the two images given as picture files, decoded through the
+ * Windows Imaging Component (any format it reads: PNG, JPEG, BMP, GIF, TIFF...), turned
+ * upright by their EXIF orientation and fitted to the frame format in force. The
+ * imaging code is loaded when a picture is first decoded, not with the module. Like
+ * ITransitionControl::SetImages, both methods may be called from any thread in any
+ * filter state, the streaming thread included, and never wait for it; the pictures
+ * are decoded under no lock of the filter's, so a slow file delays no frame.
  */
 MIDL_INTERFACE("6B1F4E24-3A7D-11D5-9C2E-4F7B21D0A8C3")
 ITransitionPictures : public IUnknown {
-  /* Decodes both pictures and sets them as SetImages would; fit 0 letterbox, 1 crop, 2 stretch. */
+  /*
+   * Decodes both pictures (the first frame of each file) and sets them as SetImages
+   * would, fitted to the format in force: fit MOLVANE_FIT_LETTERBOX (0) scales the
+   * whole picture into the frame with black bars, MOLVANE_FIT_CROP (1) fills the
+   * frame and cuts the middle out, MOLVANE_FIT_STRETCH (2) scales each side to the
+   * frame's. A null path gives an all-black image. Pictures larger than the frame are
+   * decoded at most at four times the size they take in it, so memory follows the
+   * frame's size rather than the picture's. A relative path is taken against the
+   * current folder when the call is made, and remembered as the full path.
+   * Both pictures are decoded before anything changes. Returns S_OK; E_INVALIDARG for
+   * another fit; the file's error as an HRESULT (HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND),
+   * ERROR_PATH_NOT_FOUND, ERROR_ACCESS_DENIED...); WINCODEC_ERR_COMPONENTNOTFOUND for a
+   * file no decoder reads, WINCODEC_ERR_IMAGESIZEOUTOFRANGE for a picture of no pixels
+   * or larger than 16384 pixels on a side, or the decoder's error for a damaged one;
+   * E_OUTOFMEMORY. On any failure the images and the paths stay as they were.
+   * A later ITransitionFormat::SetFrameFormat decodes the pictures again and fits them
+   * to the new format instead of dropping them; it fails with the picture's error,
+   * changing nothing, when a picture can no longer be decoded. IAMStreamConfig::SetFormat
+   * and IPersistStream::Load replace the images as before.
+   */
   virtual HRESULT STDMETHODCALLTYPE LoadPictures(LPCWSTR fromPath, LPCWSTR toPath, LONG fit) = 0;
-  /* The paths last loaded, allocated with CoTaskMemAlloc. */
+
+  /*
+   * The full paths of the pictures last loaded while they are the images in force,
+   * each a new string allocated with CoTaskMemAlloc that the caller frees with
+   * CoTaskMemFree; null for a picture loaded from a null path, and both null when none
+   * were loaded or anything else has replaced the images since (SetImages, a frame
+   * format that dropped them, IPersistStream::Load...).
+   * Returns S_OK; E_POINTER when either pointer is null (nothing is written);
+   * E_OUTOFMEMORY, with both set to null.
+   */
   virtual HRESULT STDMETHODCALLTYPE GetPicturePaths(LPWSTR * fromPath, LPWSTR * toPath) = 0;
 };
 #ifdef __CRT_UUID_DECL

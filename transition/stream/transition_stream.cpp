@@ -51,6 +51,7 @@ TransitionStream::~TransitionStream() {
 
 TransitionStream::ImagePair TransitionStream::SwapImages(ImagePair pair) {
   std::swap(images, pair);
+  ++imageGeneration;
   // A frame still reading the old images frees them when it ends.
   if (pair.from && pair.from == composing.from) retired.from = std::exchange(pair.from, nullptr);
   if (pair.to && pair.to == composing.to) retired.to = std::exchange(pair.to, nullptr);
@@ -99,8 +100,13 @@ HRESULT TransitionStream::SetImages(const BYTE* from, const BYTE* to) {
   return result;
 }
 
-HRESULT TransitionStream::SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount) {
-  if (!molvane::IsAllowedFrameFormat(width, height, bitCount)) return E_INVALIDARG;
+HRESULT TransitionStream::SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount,
+                                         BYTE* from, BYTE* to, std::uint64_t* generation) {
+  if (!molvane::IsAllowedFrameFormat(width, height, bitCount)) {
+    std::free(from);
+    std::free(to);
+    return E_INVALIDARG;
+  }
   const FrameFormat format = molvane::MakeFrameFormat(width, height, bitCount);
   ImagePair dropped = {nullptr, nullptr};
   {
@@ -110,11 +116,30 @@ HRESULT TransitionStream::SetFrameFormat(std::int32_t width, std::int32_t height
     CAutoLock swapping(&imageSwapLock);
     imageBytes = format.frameBytes;
     ++formatChanges;
-    dropped = SwapImages({nullptr, nullptr});
+    dropped = SwapImages({from, to});
+    if (generation) *generation = imageGeneration;
   }
   std::free(dropped.from);
   std::free(dropped.to);
   return S_OK;
+}
+
+std::uint64_t TransitionStream::TakeImages(BYTE* from, BYTE* to) {
+  ImagePair dropped = {nullptr, nullptr};
+  std::uint64_t generation = 0;
+  {
+    CAutoLock lock(&imageSwapLock);
+    dropped = SwapImages({from, to});
+    generation = imageGeneration;
+  }
+  std::free(dropped.from);
+  std::free(dropped.to);
+  return generation;
+}
+
+std::uint64_t TransitionStream::ImageGeneration() {
+  CAutoLock lock(&imageSwapLock);
+  return imageGeneration;
 }
 
 FrameFormat TransitionStream::Format() {

@@ -57,12 +57,24 @@ class TransitionStream : public CSourceStream {
   HRESULT SetEasing(std::int32_t curve);
   HRESULT SetEdgeSoftness(std::int32_t thousandths);
 
-  // A new frame format, which drops both images (they no longer fit). E_INVALIDARG
-  // for a format outside IsAllowedFrameFormat, with the old format and images kept. The
-  // caller holds the filter's state lock and has made sure the filter is stopped
-  // and the pin unconnected: the worker is not running.
-  HRESULT SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount);
+  // A new frame format, which drops both images (they no longer fit), or puts the
+  // given ones in force: each null (black) or a std::malloc block of the new format's
+  // frameBytes, taken in any case. E_INVALIDARG for a format outside
+  // IsAllowedFrameFormat, with the old format and images kept. The caller holds the
+  // filter's state lock and has made sure the filter is stopped and the pin
+  // unconnected: the worker is not running. *generation, when asked for, is the
+  // ImageGeneration of the images put in force.
+  HRESULT SetFrameFormat(std::int32_t width, std::int32_t height, std::int32_t bitCount, BYTE* from = nullptr,
+                         BYTE* to = nullptr, std::uint64_t* generation = nullptr);
   molvane::FrameFormat Format();
+
+  // Puts two images in force, taking them: each null (black) or a std::malloc block of
+  // the format's frameBytes. The caller holds the filter's state lock, so the format
+  // cannot change meanwhile. Answers the ImageGeneration of the images put in force.
+  std::uint64_t TakeImages(BYTE* from, BYTE* to);
+  // A count of the replacements of the images in force, by whatever call: equal
+  // counts, the same images.
+  std::uint64_t ImageGeneration();
 
   // The position fields the position object mirrors. Callers hold the filter's
   // state lock; the stream's own lock is taken second.
@@ -163,6 +175,7 @@ class TransitionStream : public CSourceStream {
   // format changes, by which a copy made for an earlier format is dropped.
   std::size_t imageBytes = molvane::kDefaultFrameFormat.frameBytes;
   std::uint32_t formatChanges = 0;
+  std::uint64_t imageGeneration = 0;  // counted by SwapImages
 
   // Guards every field below against the worker's per-frame read-and-advance: the
   // only lock the worker takes, so it never waits behind the filter's state lock.

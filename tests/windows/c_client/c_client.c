@@ -1,7 +1,8 @@
 /* A client written in C against the public header alone: it loads Molvane.ax
  * from beside itself, creates the filter through the module's class factory and
- * calls every method of ITransitionControl through the C vtable. Exits non-zero
- * on the first unexpected result. */
+ * calls every method of ITransitionControl, ITransitionFormat and
+ * ITransitionPictures through the C vtable. Exits non-zero on the first
+ * unexpected result. */
 #define COBJMACROS
 #include <initguid.h>
 #include <stdio.h>
@@ -49,6 +50,7 @@ int main(void) {
   ITransitionControl* control = NULL;
   IUnknown* unknown = NULL;
   ITransitionFormat* format = NULL;
+  ITransitionPictures* pictures = NULL;
   int i;
 
   if (!module) {
@@ -103,6 +105,18 @@ int main(void) {
     Expect("SetFrameIntervalTime(0)", ITransitionFormat_SetFrameIntervalTime(format, 0), E_INVALIDARG);
     Expect("SetSmoothBlend", ITransitionFormat_SetSmoothBlend(format, TRUE), S_OK);
     ITransitionFormat_Release(format);
+  }
+  Expect("QueryInterface(ITransitionPictures)",
+         ITransitionControl_QueryInterface(control, &IID_ITransitionPictures, (void**)&pictures), S_OK);
+  if (pictures) {
+    LPWSTR from = (LPWSTR)1, to = (LPWSTR)1;
+    Expect("LoadPictures(no paths)", ITransitionPictures_LoadPictures(pictures, NULL, NULL, MOLVANE_FIT_CROP),
+           S_OK);
+    Expect("LoadPictures(fit 3)", ITransitionPictures_LoadPictures(pictures, NULL, NULL, 3), E_INVALIDARG);
+    Expect("GetPicturePaths", ITransitionPictures_GetPicturePaths(pictures, &from, &to), S_OK);
+    Expect("no paths", from == NULL && to == NULL ? S_OK : E_FAIL, S_OK);
+    Expect("GetPicturePaths(NULL)", ITransitionPictures_GetPicturePaths(pictures, NULL, &to), E_POINTER);
+    ITransitionPictures_Release(pictures);
   }
   ITransitionControl_Release(control);
   Expect("DllCanUnloadNow", canUnloadNow(), S_OK);

@@ -1,4 +1,4 @@
-#include "resample.h"
+#include "resampling.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace molvane::render {
+namespace molvane::pictures {
 namespace {
 
 constexpr int kWeightBits = 14;
@@ -104,4 +104,4 @@ Bitmap ResampleBitmap(const Bitmap& source, int width, int height) {
   return target;
 }
 
-}  // namespace molvane::render
+}  // namespace molvane::pictures

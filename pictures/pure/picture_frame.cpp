@@ -1,8 +1,8 @@
-#include "frame.h"
+#include "picture_frame.h"
 
 #include <cstring>
 
-namespace molvane::render {
+namespace molvane::pictures {
 
 Frame FrameFromBitmap(const Bitmap& bitmap, const FrameFormat& format) {
   Frame frame(format.FrameBytes());  // padding and the fourth bytes stay 0
@@ -26,4 +26,4 @@ Bitmap BitmapFromFrame(const std::uint8_t* frame, const FrameFormat& format) {
   return bitmap;
 }
 
-}  // namespace molvane::render
+}  // namespace molvane::pictures

@@ -1,12 +1,12 @@
-#include "fit.h"
+#include "picture_fit.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
-#include "resample.h"
+#include "resampling.h"
 
-namespace molvane::render {
+namespace molvane::pictures {
 namespace {
 
 // a * b / c rounded to nearest, at least 1.
@@ -97,4 +97,4 @@ Frame FitBitmap(const Bitmap& bitmap, FitMode fit, const FrameFormat& format) {
   return FrameFromBitmap(canvas, format);
 }
 
-}  // namespace molvane::render
+}  // namespace molvane::pictures

@@ -1,9 +1,9 @@
-#include "orientation.h"
+#include "exif_orientation.h"
 
 #include <algorithm>
 #include <cstring>
 
-namespace molvane::render {
+namespace molvane::pictures {
 
 namespace {
 
@@ -102,4 +102,4 @@ std::vector<std::uint8_t> Upright(const std::vector<std::uint8_t>& stored, int* 
   return upright;
 }
 
-}  // namespace molvane::render
+}  // namespace molvane::pictures
