@@ -178,9 +178,18 @@ HRESULT FilterFileSource::Apply(const ShowFile& show) {
   if (style) style->Release();
   if (FAILED(result)) return result;
 
-  // A new format drops the images in force: kept to put back should the pictures fail.
-  SavedSettings saved;
+  // Should the pictures fail after a new format, the old format comes back: pictures
+  // loaded by path are fitted to it again, as any format change fits them; other images,
+  // which a new format drops, are kept here to put back.
+  bool loadedByPath = false;
   if (newFormat && pictures) {
+    LPWSTR loadedFrom = nullptr, loadedTo = nullptr;
+    if (SUCCEEDED(pictures->GetPicturePaths(&loadedFrom, &loadedTo))) loadedByPath = loadedFrom || loadedTo;
+    CoTaskMemFree(loadedFrom);
+    CoTaskMemFree(loadedTo);
+  }
+  SavedSettings saved;
+  if (newFormat && pictures && !loadedByPath) {
     stream->VisitSettings(SavedSettings::Take, &saved);
     if (!saved.complete) return E_OUTOFMEMORY;
   }
@@ -194,7 +203,9 @@ HRESULT FilterFileSource::Apply(const ShowFile& show) {
     result = pictures->LoadPictures(show.fromPath ? from.c_str() : nullptr,
                                     show.toPath ? to.c_str() : nullptr, fit);
     if (FAILED(result)) {
-      if (newFormat) saved.Restore(stream);
+      if (newFormat && loadedByPath)
+        filter->SetFrameFormat(old.width, old.height, static_cast<WORD>(old.bitCount));
+      if (newFormat && !loadedByPath) saved.Restore(stream);
       return result;
     }
   }

@@ -1,6 +1,6 @@
 // Show files for the tests: a folder of its own below the temporary folder, with
-// files written into it and all removed again; and the process's debug output,
-// caught while a DebugOutput lives.
+// files and pictures written into it and all removed again; and the process's debug
+// output, caught while a DebugOutput lives.
 #pragma once
 
 #include <windows.h>
@@ -10,6 +10,40 @@
 #include <vector>
 
 namespace molvane::testing {
+
+// Writes a 24-bit BMP of one colour, which any picture decoder reads.
+inline bool WriteSolidBitmap(const std::wstring& path, int width, int height, BYTE blue, BYTE green,
+                             BYTE red) {
+  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u,
+              pixels = stride * static_cast<DWORD>(height);
+  BITMAPFILEHEADER file = {};
+  BITMAPINFOHEADER info = {};
+  file.bfType = 0x4D42;  // "BM"
+  file.bfOffBits = sizeof file + sizeof info;
+  file.bfSize = file.bfOffBits + pixels;
+  info.biSize = sizeof info;
+  info.biWidth = width;
+  info.biHeight = height;
+  info.biPlanes = 1;
+  info.biBitCount = 24;
+  std::vector<BYTE> rows(pixels, 0);
+  for (DWORD row = 0; row < static_cast<DWORD>(height); ++row) {
+    for (DWORD column = 0; column < static_cast<DWORD>(width); ++column) {
+      BYTE* pixel = &rows[row * stride + column * 3];
+      pixel[0] = blue;
+      pixel[1] = green;
+      pixel[2] = red;
+    }
+  }
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool wrote = WriteFile(handle, &file, sizeof file, &written, nullptr) &&
+                     WriteFile(handle, &info, sizeof info, &written, nullptr) &&
+                     WriteFile(handle, rows.data(), pixels, &written, nullptr);
+  CloseHandle(handle);
+  return wrote;
+}
 
 class ShowFolder {
  public:
@@ -32,6 +66,13 @@ class ShowFolder {
   bool Made() const { return !path_.empty(); }
   // The folder with its trailing separator.
   const std::wstring& Path() const { return path_; }
+
+  // A solid BMP as the file `name` of the folder (WriteSolidBitmap); its path, or empty.
+  std::wstring Picture(const std::wstring& name, int width, int height, BYTE blue, BYTE green, BYTE red) {
+    const std::wstring file = path_ + name;
+    files_.push_back(file);
+    return WriteSolidBitmap(file, width, height, blue, green, red) ? file : std::wstring();
+  }
 
   // Writes bytes as the file `name` of the folder; its path, or empty on failure.
   std::wstring Write(const std::wstring& name, const std::string& bytes) {

@@ -23,6 +23,7 @@
 #include "grabber_graph.h"
 #include "module_class.h"
 #include "page_resource.h"
+#include "show_files.h"
 
 namespace molvane::testing {
 namespace {
@@ -322,39 +323,6 @@ TEST_F(PropertyPage, SizeAndDepthAreGreyedWhileThePinIsConnected) {
   graph.Release();
 }
 
-// A 24-bit BMP of one colour, which any picture decoder reads.
-bool WriteBitmap(const std::wstring& path, int width, int height, BYTE blue, BYTE green, BYTE red) {
-  const DWORD stride = (static_cast<DWORD>(width) * 3 + 3) & ~3u,
-              pixels = stride * static_cast<DWORD>(height);
-  BITMAPFILEHEADER file = {};
-  BITMAPINFOHEADER info = {};
-  file.bfType = 0x4D42;  // "BM"
-  file.bfOffBits = sizeof file + sizeof info;
-  file.bfSize = file.bfOffBits + pixels;
-  info.biSize = sizeof info;
-  info.biWidth = width;
-  info.biHeight = height;
-  info.biPlanes = 1;
-  info.biBitCount = 24;
-  std::vector<BYTE> rows(pixels, 0);
-  for (DWORD row = 0; row < static_cast<DWORD>(height); ++row) {
-    for (DWORD column = 0; column < static_cast<DWORD>(width); ++column) {
-      BYTE* pixel = &rows[row * stride + column * 3];
-      pixel[0] = blue;
-      pixel[1] = green;
-      pixel[2] = red;
-    }
-  }
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  bool wrote = WriteFile(handle, &file, sizeof file, &written, nullptr) &&
-               WriteFile(handle, &info, sizeof info, &written, nullptr) &&
-               WriteFile(handle, rows.data(), pixels, &written, nullptr);
-  CloseHandle(handle);
-  return wrote;
-}
-
 // Answers the file dialog the page opens, as a user would: types the path and presses
 // Open; gives up and cancels after a few seconds, so the test never hangs on it.
 struct DialogAnswer {
@@ -394,8 +362,8 @@ TEST_F(PropertyPage, PictureButtonsChooseFilesThatApplyLoads) {
   ASSERT_GT(GetTempPathW(MAX_PATH, folder), 0u);
   const std::wstring from = std::wstring(folder) + L"molvane-page-from.bmp",
                      to = std::wstring(folder) + L"molvane-page-to.bmp";
-  ASSERT_TRUE(WriteBitmap(from, 32, 24, 0, 0, 255));
-  ASSERT_TRUE(WriteBitmap(to, 32, 24, 255, 0, 0));
+  ASSERT_TRUE(WriteSolidBitmap(from, 32, 24, 0, 0, 255));
+  ASSERT_TRUE(WriteSolidBitmap(to, 32, 24, 255, 0, 0));
   Open();
   ASSERT_TRUE(IsWindowEnabled(GetDlgItem(dialog, IDC_FROM_PICTURE)));
   for (const auto& [button, title, path] : {std::make_tuple(IDC_FROM_PICTURE, L"From picture", from),

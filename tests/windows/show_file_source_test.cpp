@@ -3,6 +3,9 @@
 // refused with nothing changed; Load as a state change.
 #include <dshow.h>
 
+#include <utility>
+#include <vector>
+
 #include "grabber_graph.h"
 #include "show_files.h"
 #include "stream_fixture.h"
@@ -154,6 +157,66 @@ TEST_F(ShowFileSource, BadFilesAreRefusedWithTheLineNamedAndNothingChanged) {
   SetUp();
   EXPECT_EQ(source->GetCurFile(&name, nullptr), E_FAIL) << "nothing loaded yet";
   EXPECT_EQ(name, nullptr);
+}
+
+// The record IPersistStream saves: every setting and both images' bytes.
+std::vector<BYTE> SavedRecord(TransitionFilter* filter) {
+  ComPtr<IPersistStream> persist;
+  ComPtr<IStream> stream;
+  EXPECT_EQ(filter->QueryInterface(IID_IPersistStream, &persist), S_OK);
+  EXPECT_EQ(CreateStreamOnHGlobal(nullptr, TRUE, &stream), S_OK);
+  if (!persist || !stream || FAILED(persist->Save(stream.Get(), FALSE))) return {};
+  HGLOBAL memory = nullptr;
+  GetHGlobalFromStream(stream.Get(), &memory);
+  STATSTG stat = {};
+  stream->Stat(&stat, STATFLAG_NONAME);
+  const auto* bytes = static_cast<const BYTE*>(GlobalLock(memory));
+  std::vector<BYTE> record(bytes, bytes + stat.cbSize.QuadPart);
+  GlobalUnlock(memory);
+  return record;
+}
+
+std::pair<std::wstring, std::wstring> PicturePaths(TransitionFilter* filter) {
+  LPWSTR from = nullptr, to = nullptr;
+  EXPECT_EQ(filter->GetPicturePaths(&from, &to), S_OK);
+  std::pair<std::wstring, std::wstring> paths(from ? from : L"(none)", to ? to : L"(none)");
+  CoTaskMemFree(from);
+  CoTaskMemFree(to);
+  return paths;
+}
+
+// The pictures a file names are found beside it; a picture that fails leaves every
+// setting and both images as they were, whether they came from files or from
+// SetImages, even when the file also asked for a new format.
+TEST_F(ShowFileSource, PicturesBesideTheFileLoadAndOneThatFailsChangesNothing) {
+  const std::wstring blue = folder.Picture(L"blue.bmp", 64, 48, 255, 0, 0);
+  const std::wstring red = folder.Picture(L"red.bmp", 64, 48, 0, 0, 255);
+  ASSERT_FALSE(blue.empty() || red.empty());
+  const std::wstring good =
+      folder.Write(L"pictures.molvane", "from = blue.bmp\nto = red.bmp\nfit = stretch\n");
+  ASSERT_EQ(source->Load(good.c_str(), nullptr), S_OK);
+  EXPECT_EQ(PicturePaths(filter_), std::make_pair(blue, red));
+  EXPECT_TRUE(stream_->ReadState().hasFromImage && stream_->ReadState().hasToImage);
+
+  const std::wstring missing =
+      folder.Write(L"missing.molvane", "size = 64x48\nkind = black\nfrom = blue.bmp\nto = absent.bmp\n");
+  const std::vector<BYTE> grey(kFrameBytes, 0x80);
+  struct Case {
+    const char* label;
+    bool setImages;  // the images in force come from SetImages, not from files
+  };
+  for (const Case& testCase : {Case{"pictures loaded by path", false}, Case{"images from SetImages", true}}) {
+    SCOPED_TRACE(testCase.label);
+    if (testCase.setImages) {
+      ASSERT_EQ(filter_->SetImages(grey.data(), grey.data()), S_OK);
+    }
+    const std::vector<BYTE> before = SavedRecord(filter_);
+    const auto pathsBefore = PicturePaths(filter_);
+    EXPECT_EQ(source->Load(missing.c_str(), nullptr), HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND));
+    EXPECT_TRUE(SavedRecord(filter_) == before) << "a setting or an image changed";
+    EXPECT_EQ(PicturePaths(filter_), pathsBefore);
+    EXPECT_EQ(CurrentFile(), good);
+  }
 }
 
 TEST_F(ShowFileSource, LoadIsAStateChangeRefusedWhileConnectedOrRunning) {

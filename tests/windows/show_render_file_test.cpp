@@ -21,8 +21,10 @@
 namespace molvane::testing {
 namespace {
 
-// 0.2 s of RGB32 frames every 40 ms: six of them, the first picture's until halfway.
-constexpr char kShow[] = "kind = cut\nduration = 0.2\nsize = 64x48\nformat = rgb32\n";
+// 0.2 s of RGB32 frames every 40 ms: six of them, the first picture's (blue) until
+// halfway, then the second's (red); both pictures beside the file.
+constexpr char kShow[] =
+    "from = blue.bmp\nto = red.bmp\nkind = cut\nduration = 0.2\nsize = 64x48\nformat = rgb32\n";
 constexpr int kShowFrames = 6;
 constexpr std::size_t kShowFrameBytes = 64 * 48 * 4;
 
@@ -42,6 +44,8 @@ class ShowRenderFile : public ComTest {
     ASSERT_TRUE(folder.Made());
     show = folder.Write(L"show.molvane", kShow);
     ASSERT_FALSE(show.empty());
+    ASSERT_FALSE(folder.Picture(L"blue.bmp", 64, 48, 255, 0, 0).empty());
+    ASSERT_FALSE(folder.Picture(L"red.bmp", 64, 48, 0, 0, 255).empty());
   }
 
   ShowFolder folder;
@@ -141,7 +145,19 @@ TEST_F(ShowRenderFile, TheSameFileLoadedIntoASecondGraphGivesTheShowsFrames) {
   graph.Stop();
   const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), static_cast<std::size_t>(kShowFrames));
-  for (const GrabbedSample& sample : samples) EXPECT_EQ(sample.bytes.size(), kShowFrameBytes);
+  // Every pixel's blue, green and red (the fourth byte is unused).
+  const auto allOf = [](const std::vector<BYTE>& frame, BYTE blue, BYTE green, BYTE red) {
+    for (std::size_t pixel = 0; pixel + 4 <= frame.size(); pixel += 4) {
+      if (frame[pixel] != blue || frame[pixel + 1] != green || frame[pixel + 2] != red) return false;
+    }
+    return true;
+  };
+  for (int index = 0; index < kShowFrames; ++index) {
+    SCOPED_TRACE(index);
+    ASSERT_EQ(samples[index].bytes.size(), kShowFrameBytes);
+    const bool second = index >= kShowFrames / 2 - 1;  // from a progress of 1/2 on: 0.12 s of 0.2
+    EXPECT_TRUE(second ? allOf(samples[index].bytes, 0, 0, 255) : allOf(samples[index].bytes, 255, 0, 0));
+  }
   EXPECT_EQ(samples.back().mediaStart, 2000000);
 }
 
