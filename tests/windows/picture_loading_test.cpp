@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -313,6 +314,27 @@ TEST_F(PictureLoading, ANewFormatFitsThePicturesAgain) {
   EXPECT_EQ(CurrentPaths(), (Paths{kNone, kNone}));
   ASSERT_EQ(format->SetFrameFormat(50, 50, 24), S_OK);
   EXPECT_TRUE(Current() == Images{});
+}
+
+TEST_F(PictureLoading, LoadsBesideFormatChangesEndFittedToTheFormatInForce) {
+  // One thread loads pictures while another changes the format: whichever comes last,
+  // the pictures in force are fitted to the format in force.
+  int failedLoads = 0;
+  std::thread loader([&] {
+    for (int i = 0; i < 12; ++i) {
+      if (pictures->LoadPictures(png.c_str(), jpeg.c_str(), i % 3) != S_OK) ++failedLoads;
+    }
+  });
+  {
+    Watchdog watchdog(60000, "SetFrameFormat beside LoadPictures, or the loading thread");
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(format->SetFrameFormat(40 + i, 30, i % 2 ? 32 : 24), S_OK);
+    loader.join();
+  }
+  EXPECT_EQ(failedLoads, 0);
+  ASSERT_EQ(CurrentPaths(), (Paths{png, jpeg}));
+  const molvane::FrameFormat now = stream_->Format();
+  EXPECT_EQ(now.width, 51);
+  EXPECT_TRUE((Current() == Images{RendererFrame(png, 2, now), RendererFrame(jpeg, 2, now)}));
 }
 
 TEST_F(PictureLoading, PathsAreAnsweredAsLoaded) {

@@ -1,4 +1,4 @@
-// The picture library's the three fits and the decoding plan, by the names the tool's rooms use.
+// The picture library's three fits and decoding plan, by the names the tool's rooms use.
 #pragma once
 
 #include "picture_fit.h"

@@ -1,4 +1,4 @@
-// The picture library's frames and bitmaps, the frame format, by the names the tool's rooms use.
+// The picture library's frames, bitmaps and frame format, by the names the tool's rooms use.
 #pragma once
 
 #include "picture_frame.h"

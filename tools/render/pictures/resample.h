@@ -1,4 +1,4 @@
-// The picture library's the resampler, by the names the tool's rooms use.
+// The picture library's resampler, by the names the tool's rooms use.
 #pragma once
 
 #include "resampling.h"
