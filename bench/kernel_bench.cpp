@@ -197,7 +197,7 @@ RangeWork Compose(ComposeRoutine routine, double progress) {
 
 // The progress each kind is timed at: a dissolve and a fade away from their ends.
 double ProgressOfKind(std::int32_t kind) {
-  return kind == FadeThroughBlack ? kFadeProgress : kDissolveProgress;
+  return kind == FadeThroughBlack || kind == FadeThroughWhite ? kFadeProgress : kDissolveProgress;
 }
 
 // The baseline loops of a kernel set's width (the portable set's: SSE2's).
@@ -316,6 +316,10 @@ class SizeBench {
 // baseline loops of their own vector width.
 constexpr double kDissolveGoal = 1.25;  // the dissolve over the a | b loop
 constexpr double kFadeGoal = 1.3;       // the fade over the copy loop
+// The fade through white over the copy loop as the black fade, the random dissolve
+// over the a | b loop; at the small sizes neither slower than the dissolve.
+constexpr double kRandomDissolveGoal = 1.25;
+constexpr double kSmallKindGoal = 1.0;
 
 // Which set the production routines use, and why; which sets are built and not run.
 void PrintKernelChoice() {
@@ -455,6 +459,16 @@ void BenchSize(const FrameSize& size, int rounds) {
     bench.Ratio("ComposeSmoothCrossDissolve" + suffix, orLoop + suffix);
     bench.Ratio("ComposeSmoothFadeThroughBlack" + suffix, copyLoop + suffix);
     bench.Ratio(copyLoop + suffix, "memcpy" + suffix);
+    bench.Ratio("ComposeFadeThroughWhite" + suffix, copyLoop + suffix, "<=", kFadeGoal);
+    bench.Ratio("ComposeSmoothFadeThroughWhite" + suffix, copyLoop + suffix, "<=", kFadeGoal);
+    bench.Ratio("ComposeRandomDissolve" + suffix, orLoop + suffix, "<=", kRandomDissolveGoal);
+    bench.Ratio("ComposeSmoothRandomDissolve" + suffix, orLoop + suffix, "<=", kRandomDissolveGoal);
+    if (small) {
+      for (const char* kind : {"FadeThroughWhite", "RandomDissolve"}) {
+        bench.Ratio(std::string("Compose") + kind + suffix, "ComposeCrossDissolve" + suffix,
+                    "<=", kSmallKindGoal);
+      }
+    }
   }
   if (runners.size() > 1) {
     const std::string suffix = runners[1]->Suffix();

@@ -34,7 +34,18 @@
   /* The first image while p < 1/2, the second from p = 1/2 on. */                                     \
   X(Cut, 2, "cut", "the first picture until halfway, then the second")                                 \
   /* Every frame black. */                                                                             \
-  X(Black, 3, "black", "every frame black")
+  X(Black, 3, "black", "every frame black")                                                            \
+  /* FadeThroughBlack mirrored: each byte v fades as 255 - v fades to black, so every byte is */       \
+  /* 255 at p = 1/2, rounded toward white where the black fade rounds toward black. */                 \
+  X(FadeThroughWhite, 285, "fade-white", "the first picture fades to white, then the second in")       \
+  /* Each pixel switches from the first image to the second at its own moment m, a fixed hash of */    \
+  /* its column x and line y from the top. The line's key: k = y, k ^= k >> 16, k *= 0x7FEB352D, */    \
+  /* k ^= k >> 15, k *= 0x846CA68B, k ^= k >> 16 (mod 2^32); then v = (x ^ k) mod 2^16, */             \
+  /* v *= 0x2D4B, v ^= v >> 8, m = (v + (k >> 16)) * 0x9E37 (mod 2^16). The pixel shows the second */  \
+  /* image when (m * 100) >> 16 is below the percent, or m >> 6 below the step of 1/1024; all its */   \
+  /* bytes switch together. */                                                                         \
+  X(RandomDissolve, 286, "random-dissolve",                                                            \
+    "the second picture appears pixel by pixel in a fixed random order")
 
 /* The number of rows of MOLVANE_TRANSITION_KINDS, a constant expression. */
 #define MOLVANE_TRANSITION_KIND_ONE(name, value, toolName, summary) +1

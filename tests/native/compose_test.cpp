@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -13,6 +14,7 @@
 #include <set>
 #include <vector>
 
+#include "kind_kernels.h"
 #include "kind_routines.h"
 #include "reference_time.h"
 
@@ -194,6 +196,26 @@ const UniformCase kUniformCases[] = {
     {Cut, 0.25, std::nullopt, 230, 0},
     {Black, ProgressOf(30), 17, 230, 0},
     {Black, kNaN, 17, 230, 0},
+    // The black fade mirrored: 255 - T[40][255 - v] at p 30.
+    {FadeThroughWhite, ProgressOf(30), 100, 7, 193},
+    {FadeThroughWhite, ProgressOf(30), 200, 7, 233},
+    {FadeThroughWhite, ProgressOf(70), 7, 200, 233},
+    {FadeThroughWhite, ProgressOf(49), 0, 7, 250},
+    {FadeThroughWhite, 0.5, 0, 0, 255},
+    {FadeThroughWhite, ProgressOf(51), 7, 0, 250},
+    {FadeThroughWhite, ProgressOf(0), 17, 230, 17},
+    {FadeThroughWhite, 1.0, 17, 230, 230},
+    {FadeThroughWhite, kNaN, 17, 230, 17},
+    {FadeThroughWhite, kInfinity, 17, 230, 230},
+    {FadeThroughWhite, ProgressOf(30), std::nullopt, 200, 153},
+    {FadeThroughWhite, ProgressOf(70), 200, std::nullopt, 153},
+    {FadeThroughWhite, 1.0, 200, std::nullopt, 0},
+    // Uniform images: a pixel from either is the same byte.
+    {RandomDissolve, ProgressOf(0), 17, 230, 17},
+    {RandomDissolve, 1.0, 17, 230, 230},
+    {RandomDissolve, kNaN, 17, 230, 17},
+    {RandomDissolve, ProgressOf(60), 99, 99, 99},
+    {RandomDissolve, 1.0, 17, std::nullopt, 0},
 };
 
 TEST_P(Composition, GivesTheWorkedValues) {
@@ -207,9 +229,15 @@ TEST_P(Composition, GivesTheWorkedValues) {
 
 TEST_P(Composition, AbsentImagesGiveBlackForEveryKind) {
   const double progresses[] = {0.0, ProgressOf(30), 0.5, ProgressOf(70), 1.0, kNaN, -1.0, kInfinity};
+  const Frame black = Filled(0);
   for (const TransitionKindInfo& kind : kTransitionKinds) {
     for (double progress : progresses) {
-      EXPECT_EQ(Compose(kind.value, nullptr, nullptr, progress), Filled(0)) << kind.name << " " << progress;
+      const Frame absent = Compose(kind.value, nullptr, nullptr, progress);
+      EXPECT_EQ(absent, Compose(kind.value, black.data(), black.data(), progress))
+          << kind.name << " " << progress;
+      // The one kind that shows more than its images: white halfway.
+      if (kind.value == FadeThroughWhite) continue;
+      EXPECT_EQ(absent, Filled(0)) << kind.name << " " << progress;
     }
   }
 }
@@ -259,6 +287,15 @@ const UniformCase kSmoothCases[] = {
     {FadeThroughBlack, 0.25, std::nullopt, 230, 0},
     {Cut, 0.5, 17, 230, 230},
     {Black, 0.3, 17, 230, 0},
+    {FadeThroughWhite, 0.25, 0, 7, 127},  // 255 - 127.5 = 127.5: down, as black's goes up
+    {FadeThroughWhite, 0.75, 7, 0, 127},
+    {FadeThroughWhite, 0.5, 0, 0, 255},
+    {FadeThroughWhite, 511.0 / 1024, 0, 7, 255},  // s 2: 255 - 0.498
+    {FadeThroughWhite, 0.25, std::nullopt, 7, 127},
+    {FadeThroughWhite, 1.0, 17, 230, 230},
+    {RandomDissolve, 0.0, 17, 230, 17},
+    {RandomDissolve, 1.0, 17, 230, 230},
+    {RandomDissolve, 0.3, 99, 99, 99},
 };
 
 TEST_P(Composition, SmoothBlendGivesTheWorkedValues) {
@@ -287,6 +324,69 @@ TEST_P(Composition, SmoothDissolveOfAPictureIntoItselfIsThatPicture) {
   }
 }
 
+// The random dissolve at worked pixels, whose moments are PixelMoment's values
+// written out here (x, y from the top left, and the percent and 1/1024 step of each
+// moment), then over every step: each pixel whole from one image, the second
+// image's pixels only growing, in number the step's share of the frame.
+TEST_P(Composition, RandomDissolveSwitchesEachPixelWholeAtItsOwnMoment) {
+  Frame from(kFrameBytes), to(kFrameBytes);
+  for (std::size_t i = 0; i < kFrameBytes; ++i) {
+    from[i] = static_cast<std::uint8_t>(i % 251);
+    to[i] = static_cast<std::uint8_t>(from[i] ^ 0x80);
+  }
+  const auto shows = [&](const Frame& frame, int x, int y) {
+    const std::size_t at = static_cast<std::size_t>(kFrame.height - 1 - y) * kFrame.stride + 3 * x;
+    const bool second = frame[at] == to[at] && frame[at + 1] == to[at + 1] && frame[at + 2] == to[at + 2];
+    const bool first =
+        frame[at] == from[at] && frame[at + 1] == from[at + 1] && frame[at + 2] == from[at + 2];
+    return second ? 2 : first ? 1 : 0;
+  };
+  struct Worked {
+    int x, y;
+    std::uint16_t moment;
+    int percent, step;
+  };
+  const Worked worked[] = {{0, 0, 0x0000, 0, 0},
+                           {1, 0, 0xB4EA, 70, 723},
+                           {0, 1, 0xE1C7, 88, 903},
+                           {319, 239, 0x2268, 13, 137},
+                           {200, 100, 0x391D, 22, 228}};
+  for (const Worked& w : worked) {
+    EXPECT_EQ(vector::PixelMoment(w.x, w.y), w.moment) << w.x << ", " << w.y;
+    EXPECT_EQ(shows(Compose(RandomDissolve, from.data(), to.data(), ProgressOf(w.percent)), w.x, w.y), 1);
+    EXPECT_EQ(shows(Compose(RandomDissolve, from.data(), to.data(), ProgressOf(w.percent + 1)), w.x, w.y), 2);
+    EXPECT_EQ(shows(Compose(RandomDissolve, from.data(), to.data(), w.step / 1024.0, BlendPrecision::Smooth),
+                    w.x, w.y),
+              1);
+    EXPECT_EQ(
+        shows(Compose(RandomDissolve, from.data(), to.data(), (w.step + 1) / 1024.0, BlendPrecision::Smooth),
+              w.x, w.y),
+        2);
+  }
+  const int pixels = kFrame.width * kFrame.height;
+  for (const BlendPrecision precision : {BlendPrecision::WholePercent, BlendPrecision::Smooth}) {
+    const int steps = precision == BlendPrecision::Smooth ? kSmoothWeightSteps : 100;
+    std::vector<bool> switched(pixels, false);
+    for (int step = 0; step <= steps; step += precision == BlendPrecision::Smooth ? 31 : 1) {
+      const Frame frame = Compose(RandomDissolve, from.data(), to.data(), (step + 0.5) / steps, precision);
+      int count = 0;
+      for (int y = 0; y < kFrame.height; ++y) {
+        for (int x = 0; x < kFrame.width; ++x) {
+          const int shown = shows(frame, x, y);
+          ASSERT_NE(shown, 0) << "pixel " << x << ", " << y << " is neither image's at step " << step;
+          const bool second = shown == 2;
+          ASSERT_TRUE(second || !switched[y * kFrame.width + x])
+              << "pixel " << x << ", " << y << " went back";
+          switched[y * kFrame.width + x] = second;
+          count += second ? 1 : 0;
+        }
+      }
+      const int expected = static_cast<int>(static_cast<long long>(pixels) * std::min(step, steps) / steps);
+      EXPECT_NEAR(count, expected, pixels / 100) << "step " << step << " of " << steps;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(BothPaths, Composition,
                          testing::Values(Path{"Vector", ComposeRoutineFor},
                                          Path{"Table", reference::ComposeRoutineFor}),
@@ -306,6 +406,8 @@ TEST(ComposeFrame, RunsTheRoutineOfTheKindOrNone) {
       {CrossDissolve, &kCrossDissolveRoutines, "CrossDissolve", "dissolve"},
       {Cut, &kCutRoutines, "Cut", "cut"},
       {Black, &kBlackRoutines, "Black", "black"},
+      {FadeThroughWhite, &kFadeThroughWhiteRoutines, "FadeThroughWhite", "fade-white"},
+      {RandomDissolve, &kRandomDissolveRoutines, "RandomDissolve", "random-dissolve"},
   };
   for (const Expected& expected : kinds) {
     const std::int32_t kind = expected.kind;

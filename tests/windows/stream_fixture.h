@@ -98,6 +98,12 @@ class StreamTest : public ComTest {
   ComPtr<IMemAllocator> allocator_;
 };
 
+// The kinds whose frames of two uniform images are uniform too, each byte a dissolve,
+// a fade to black or one of the images: what the tests that tell a whole frame from a
+// torn one by its bytes change the kind among. The kinds with edges or a scatter of
+// pixels mix the two images in one frame, and the fade through white has bytes of its own.
+constexpr std::int32_t kUniformFrameKinds[] = {FadeThroughBlack, CrossDissolve, Cut, Black};
+
 // A frame with every byte set to value.
 inline std::vector<BYTE> UniformImage(BYTE value) { return std::vector<BYTE>(kFrameBytes, value); }
 

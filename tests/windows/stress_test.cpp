@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <random>
 #include <string>
@@ -212,7 +213,7 @@ TEST_F(Stress, CyclesWhileEverySettingChanges) {
       changer[0]->Step("SetImages");
       control->SetImages(from.data(), to.data());
       changer[0]->Step("SetTransitionType");
-      control->SetTransitionType(kTransitionKinds[random() % kTransitionKindCount].value);
+      control->SetTransitionType(kUniformFrameKinds[random() % std::size(kUniformFrameKinds)]);
     }
     changer[0]->Finish();
   });

@@ -1,6 +1,7 @@
 // The stream's settings, and its samples as FillBuffer stamps and composes them
 // on real samples from Wine's memory allocator.
 #include <cmath>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -85,6 +86,8 @@ TEST_F(TransitionStreamSettings, SetImagesCopiesAndNullMeansBlack) {
   ASSERT_EQ(stream_->SetImages(nullptr, nullptr), S_OK);
   EXPECT_TRUE(stream_->ReadState().hasFromImage);
   for (const TransitionKindInfo& kind : kTransitionKinds) {
+    // The fade through white shows white between two black images.
+    if (kind.value == FadeThroughWhite) continue;
     stream_->SetTransitionType(kind.value);
     EXPECT_EQ(Fill().bytes, UniformImage(0)) << kind.name;
   }
@@ -275,7 +278,7 @@ TEST_F(TransitionStreamSamples, FramesStayWholeWhileSettingsChange) {
       const auto& pair = pairs[i % 3];
       const std::vector<BYTE> from = UniformImage(pair[0]), to = UniformImage(pair[1]);
       stream_->SetImages(from.data(), to.data());
-      stream_->SetTransitionType(kTransitionKinds[i % kTransitionKindCount].value);
+      stream_->SetTransitionType(kUniformFrameKinds[i % std::size(kUniformFrameKinds)]);
       stream_->SetFrameIntervalMs(10 + i % 30);
     }
   });

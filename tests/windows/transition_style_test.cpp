@@ -4,6 +4,7 @@
 #include <climits>
 
 #include "easing.h"
+#include "grabber_graph.h"
 #include "stream_fixture.h"
 #include "transition_kinds.h"
 
@@ -139,6 +140,81 @@ TEST_F(TransitionStyle, EveryKindReadsTheEasedProgressAndTheSoftnessFromTheNextF
     }
   }
 }
+
+// The fade through white and the random dissolve through Wine's graph, eased and
+// with a softness they ignore, at the small frame and the large one, in both
+// precisions: every sample the grabber sees is the reference frame.
+struct GraphRun {
+  std::int32_t width, height, bitCount;
+  bool smooth;
+};
+
+void PrintTo(const GraphRun& run, std::ostream* out) {
+  *out << run.width << " x " << run.height << " x " << run.bitCount
+       << (run.smooth ? ", smooth" : ", percents");
+}
+
+class StyledKindsInTheGraph : public TransitionStyle, public ::testing::WithParamInterface<GraphRun> {
+ protected:
+  void TearDown() override {
+    graph.Stop();
+    TransitionStyle::TearDown();
+  }
+  GrabberGraph graph;
+};
+
+TEST_P(StyledKindsInTheGraph, ArriveAsTheReferenceComposesThem) {
+  const GraphRun run = GetParam();
+  ComPtr<ITransitionControl> control;
+  ComPtr<ITransitionFormat> format;
+  ComPtr<IBaseFilter> source;
+  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionControl, &control), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_ITransitionFormat, &format), S_OK);
+  ASSERT_EQ(filter_->QueryInterface(IID_IBaseFilter, &source), S_OK);
+  ASSERT_EQ(format->SetFrameFormat(run.width, run.height, static_cast<WORD>(run.bitCount)), S_OK);
+  const FrameFormat frame = MakeFrameFormat(run.width, run.height, run.bitCount);
+  const std::vector<BYTE> from = RandomImage(frame.frameBytes, 11), to = RandomImage(frame.frameBytes, 12);
+  ASSERT_EQ(control->SetImages(from.data(), to.data()), S_OK);
+  ASSERT_EQ(format->SetSmoothBlend(run.smooth), S_OK);
+  ASSERT_EQ(style->SetEasing(MOLVANE_EASING_IN_OUT), S_OK);
+  ASSERT_EQ(style->SetEdgeSoftness(500), S_OK);
+  constexpr REFERENCE_TIME kDuration = 1000000;
+  ASSERT_EQ(control->SetDuration(0.1), S_OK);
+  ASSERT_EQ(format->SetFrameIntervalTime(200000), S_OK);  // progress 0.2, 0.4, ... 1.2
+  ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
+  graph.RemoveClock();
+
+  const BlendTable table;
+  const BlendPrecision precision = run.smooth ? BlendPrecision::Smooth : BlendPrecision::WholePercent;
+  std::vector<BYTE> expected(frame.frameBytes);
+  size_t samplesBefore = 0;
+  for (const LONG kind : {FadeThroughWhite, RandomDissolve}) {
+    SCOPED_TRACE(::testing::Message() << TransitionKindName(kind));
+    ASSERT_EQ(control->SetTransitionType(kind), S_OK);
+    ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
+    graph.Stop();
+    std::vector<GrabbedSample> samples = graph.recorder.Samples();
+    samples.erase(samples.begin(), samples.begin() + samplesBefore);
+    samplesBefore += samples.size();
+    ASSERT_EQ(samples.size(), 6u);  // media starts 0 to 0.1 s
+    for (const GrabbedSample& sample : samples) {
+      const double progress = static_cast<double>(sample.mediaEnd) / kDuration;
+      reference::ComposeRoutineFor(kind, precision)(table, {from.data(), to.data()},
+                                                    ComposeStep(Ease(EasingCurve::EaseInOut, progress), 500),
+                                                    frame, expected.data(), 0, frame.height);
+      ASSERT_TRUE(sample.bytes == expected) << "the sample ending at " << sample.mediaEnd;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, StyledKindsInTheGraph,
+                         ::testing::Values(GraphRun{320, 240, 24, false}, GraphRun{320, 240, 24, true},
+                                           GraphRun{1920, 1080, 32, false}, GraphRun{1920, 1080, 32, true}),
+                         [](const ::testing::TestParamInfo<GraphRun>& info) {
+                           const GraphRun& run = info.param;
+                           return std::to_string(run.width) + "x" + std::to_string(run.height) + "x" +
+                                  std::to_string(run.bitCount) + (run.smooth ? "Smooth" : "Percent");
+                         });
 
 }  // namespace
 }  // namespace molvane::testing

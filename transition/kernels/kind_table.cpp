@@ -17,6 +17,8 @@ constexpr KindEntry kKindTable[] = {
     {CrossDissolve, &kCrossDissolveRoutines},
     {Cut, &kCutRoutines},
     {Black, &kBlackRoutines},
+    {FadeThroughWhite, &kFadeThroughWhiteRoutines},
+    {RandomDissolve, &kRandomDissolveRoutines},
 };
 
 constexpr int LinesOfKind(std::int32_t kind) {

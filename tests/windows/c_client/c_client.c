@@ -1,7 +1,7 @@
 /* A client written in C against the public header alone: it loads Molvane.ax
  * from beside itself, creates the filter through the module's class factory and
- * calls every method of ITransitionControl, ITransitionFormat and
- * ITransitionPictures through the C vtable. Exits non-zero on the first
+ * calls every method of ITransitionControl, ITransitionFormat, ITransitionStyle and
+ * ITransitionPictures through the C vtables. Exits non-zero on the first
  * unexpected result. */
 #define COBJMACROS
 #include <initguid.h>
@@ -51,6 +51,7 @@ int main(void) {
   IUnknown* unknown = NULL;
   ITransitionFormat* format = NULL;
   ITransitionPictures* pictures = NULL;
+  ITransitionStyle* style = NULL;
   int i;
 
   if (!module) {
@@ -117,6 +118,20 @@ int main(void) {
     Expect("no paths", from == NULL && to == NULL ? S_OK : E_FAIL, S_OK);
     Expect("GetPicturePaths(NULL)", ITransitionPictures_GetPicturePaths(pictures, NULL, &to), E_POINTER);
     ITransitionPictures_Release(pictures);
+  }
+  Expect("QueryInterface(ITransitionStyle)",
+         ITransitionControl_QueryInterface(control, &IID_ITransitionStyle, (void**)&style), S_OK);
+  if (style) {
+    LONG curve = -1, thousandths = -1;
+    Expect("SetEasing", ITransitionStyle_SetEasing(style, MOLVANE_EASING_IN_OUT), S_OK);
+    Expect("SetEasing(4)", ITransitionStyle_SetEasing(style, 4), E_INVALIDARG);
+    Expect("SetEdgeSoftness", ITransitionStyle_SetEdgeSoftness(style, MOLVANE_MAXIMUM_EDGE_SOFTNESS), S_OK);
+    Expect("SetEdgeSoftness(-1)", ITransitionStyle_SetEdgeSoftness(style, -1), E_INVALIDARG);
+    Expect("GetStyle", ITransitionStyle_GetStyle(style, &curve, &thousandths), S_OK);
+    Expect("curve", curve, MOLVANE_EASING_IN_OUT);
+    Expect("thousandths", thousandths, MOLVANE_MAXIMUM_EDGE_SOFTNESS);
+    Expect("GetStyle(NULL)", ITransitionStyle_GetStyle(style, NULL, &thousandths), E_POINTER);
+    ITransitionStyle_Release(style);
   }
   ITransitionControl_Release(control);
   Expect("DllCanUnloadNow", canUnloadNow(), S_OK);

@@ -114,7 +114,9 @@ TEST(RenderOptions, EachMistakeGetsOneLineNamingIt) {
     std::vector<const wchar_t*> arguments;
     const char* message;
   } cases[] = {
-      {{L"--kind", L"wipe"}, "--kind 'wipe' is not fade-through-black, dissolve, cut, black or 0 to 3"},
+      {{L"--kind", L"wipe"},
+       "--kind 'wipe' is not fade-through-black, dissolve, cut, black, fade-white, random-dissolve or 0 to "
+       "286"},
       {{L"--kind", L"2147483648"}, "--kind '2147483648' is not"},
       // Numbers the filter stores but composes nothing for: every frame would be left as it was.
       {{L"--kind", L"4"}, "--kind '4' is not"},
@@ -208,7 +210,8 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
       "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
       "picture held, then a transition into the next. A folder gives its pictures in name order.\n"
       "\n"
-      "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, or 0 to 3;\n"
+      "  --kind KIND[,KIND...]  fade-through-black, dissolve (default), cut, black, fade-white,\n"
+      "                     random-dissolve, or 0 to 286;\n"
       "                     a slideshow takes the kinds of a list in turn\n"
       "  --duration SEC     length of each transition in seconds (default 1)\n"
       "  --hold SEC         a slideshow's time on each picture in seconds (default 2)\n"

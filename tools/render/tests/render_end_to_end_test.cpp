@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -47,7 +48,8 @@ TEST_F(RenderTool, EveryAviFrameIsTheComposition) {
   constexpr long long kDuration = 2000000, kInterval = 400000;  // 0.2 s at 40 ms: 6 frames
   const std::vector<std::uint8_t> from = BottomUp(Picture(0)), to = BottomUp(Picture(1));
   const char* kinds[] = {"fade-through-black", "dissolve", "cut", "black"};
-  for (int kind = 0; kind < MOLVANE_TRANSITION_KIND_COUNT; ++kind) {
+  // The first four kinds, whose frames ExpectedFrame knows.
+  for (int kind = 0; kind < static_cast<int>(std::size(kinds)); ++kind) {
     SCOPED_TRACE(kinds[kind]);
     const std::wstring avi = folder_.File(L"transition.avi");
     const RunResult run =
