@@ -75,6 +75,9 @@ HRESULT STDMETHODCALLTYPE TransitionFilter::NonDelegatingQueryInterface(REFIID i
   if (iid == IID_ITransitionStyle) return GetInterface(static_cast<ITransitionStyle*>(this), object);
   if (iid == IID_ITransitionPictures) return GetInterface(static_cast<ITransitionPictures*>(this), object);
   if (iid == IID_IPersistStream) return GetInterface(static_cast<IPersistStream*>(&persistence), object);
+  if (iid == IID_IFileSourceFilter) return GetInterface(static_cast<IFileSourceFilter*>(&fileSource), object);
+  if (iid == IID_ISpecifyPropertyPages)
+    return GetInterface(static_cast<ISpecifyPropertyPages*>(&propertyPages), object);
   if (iid == IID_IAMFilterMiscFlags)
     return GetInterface(static_cast<IAMFilterMiscFlags*>(&miscFlags), object);
   if (iid == IID_IMediaPosition) {

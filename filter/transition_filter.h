@@ -5,8 +5,10 @@
 // as they are, and it keeps no pointer that belongs to one apartment.
 #pragma once
 
+#include "filter_file_source.h"
 #include "filter_misc_flags.h"
 #include "filter_persistence.h"
+#include "filter_property_pages.h"
 #include "molvane.h"
 #include "picture_request.h"
 #include "streams.h"
@@ -89,10 +91,13 @@ class TransitionFilter : public CSource,
 
   StillMediaPosition* positionObject;      // owned; null until created
   IUnknown* volatile marshaler = nullptr;  // owned, aggregated; made by the first query for IMarshal
-  // IPersistStream and IAMFilterMiscFlags, whose references count on the filter.
+  // IPersistStream, IAMFilterMiscFlags, IFileSourceFilter and ISpecifyPropertyPages, whose
+  // references count on the filter.
   friend class FilterPersistence;  // refreshes the position object after a load
   FilterPersistence persistence{this};
   FilterMiscFlags miscFlags{GetOwner()};
+  FilterFileSource fileSource{this};
+  FilterPropertyPages propertyPages{GetOwner()};
 };
 
 // The factory template's creation function: a new filter with no reference

@@ -10,8 +10,9 @@
  * progress or soften the edges of the kinds that have one, and for
  * IID_ITransitionPictures to give the images as picture files. The filter also answers
  * IBaseFilter, IMediaFilter, IPersist, IAMovieSetup and IMediaPosition, and the
- * interfaces generic clients use: IPersistStream and IAMFilterMiscFlags on the
- * filter, IAMStreamConfig on its output pin (see "Generic interfaces" below).
+ * interfaces generic clients use: IPersistStream, IAMFilterMiscFlags and
+ * IFileSourceFilter on the filter, IAMStreamConfig on its output pin (see "Generic
+ * interfaces" below).
  *
  * Frames and images. Unless ITransitionFormat sets another format, every
  * frame, and each image passed to SetImages, is MOLVANE_FRAME_BYTES (230400)
@@ -101,6 +102,10 @@ DEFINE_GUID(IID_ITransitionFormat, 0x6b1f4e22, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f,
 DEFINE_GUID(IID_ITransitionStyle, 0x6b1f4e23, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8, 0xc3);
 /* {6B1F4E24-3A7D-11D5-9C2E-4F7B21D0A8C3} */
 DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
+            0xc3);
+/* The filter's property page, the one page its ISpecifyPropertyPages names.
+ * {6B1F4E30-3A7D-11D5-9C2E-4F7B21D0A8C3} */
+DEFINE_GUID(CLSID_MolvanePropertyPage, 0x6b1f4e30, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4f, 0x7b, 0x21, 0xd0, 0xa8,
             0xc3);
 
 /* The easing curves of ITransitionStyle::SetEasing, and the largest edge softness of
@@ -198,6 +203,32 @@ DEFINE_GUID(IID_ITransitionPictures, 0x6b1f4e24, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0x4
  *     stopped (VFW_E_NOT_STOPPED) and its pin unconnected (VFW_E_ALREADY_CONNECTED);
  *     VFW_E_WRONG_STATE from the streaming thread. A refused Load leaves every setting
  *     and image as it was; an accepted one reads the stream to the record's end.
+ * ISpecifyPropertyPages (filter): GetPages names one page, CLSID_MolvanePropertyPage,
+ * which the module serves and registers with the filter. The page shows and sets the
+ * kind, duration, frames per second, size and depth (only while the filter is stopped
+ * and unconnected), easing, edge softness, the smooth blend and the two pictures
+ * (through ITransitionPictures::LoadPictures); Apply sets what changed through the
+ * interfaces above, and a refused value shows one line saying why and changes nothing.
+ *
+ * IFileSourceFilter (filter): a .molvane show file, UTF-8 text of "key = value" lines
+ * (keys from, to, kind, duration, fps or interval, size, format, fit, easing, softness,
+ * smooth; a # at the start of a line or after a blank starts a comment; picture paths
+ * relative to the file's folder). Registration names the filter as the source of the .molvane extension
+ * (HKEY_CLASSES_ROOT\Media Type\Extensions\.molvane, value "Source Filter").
+ *   Load(path, type): reads and checks the whole file, then sets what it gives through
+ *     the interfaces above (the pictures through ITransitionPictures::LoadPictures,
+ *     a picture left out black when the other is given); a key left out keeps its
+ *     setting. A missing or unreadable file answers its Win32 error as an HRESULT, one
+ *     past 64 KiB HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE), an unknown key, a key given
+ *     twice, a bad value or text that is not UTF-8 E_INVALIDARG with the file and the
+ *     line in the debug output (OutputDebugString); a picture's refusal comes back as
+ *     LoadPictures gives it. Allowed only while the filter is stopped
+ *     (VFW_E_NOT_STOPPED) and its pin unconnected (VFW_E_ALREADY_CONNECTED);
+ *     VFW_E_WRONG_STATE from the streaming thread. A refused Load changes nothing. The
+ *     type is not read and may be null.
+ *   GetCurFile(path, type): the path last loaded, as Load was given it
+ *     (CoTaskMemAlloc'd), and when type is not null the type the pin offers (free its
+ *     format block). E_FAIL before any Load, E_POINTER for a null path.
  * The getters (GetMiscFlags, GetNumberOfCapabilities, GetStreamCaps, GetFormat,
  * GetSizeMax, IsDirty) and Save may be called from any thread, the streaming thread
  * (a Sample Grabber's callback) included, and never wait for a stop or a seek.

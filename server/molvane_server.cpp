@@ -1,5 +1,5 @@
-// The module Molvane.ax: the one class it serves, the records the filter mapper
-// keeps for it, and the exported entry points. The work is done by the base
+// The module Molvane.ax: the classes it serves (the filter and its property page), the
+// records the filter mapper keeps for the filter, and the exported entry points. The work is done by the base
 // layer's server support from the table and the records here.
 // clang-format off
 #include <windows.h>
@@ -13,7 +13,9 @@
 #include <iterator>
 
 #include "class_factory.h"
+#include "property_page.h"
 #include "registration.h"
+#include "show_file_extension.h"
 #include "transition_filter.h"
 // clang-format on
 
@@ -53,12 +55,29 @@ const AMOVIESETUP_FILTER sudTransitionFilter = {
 
 CFactoryTemplate g_Templates[] = {
     {L"Molvane", &CLSID_Molvane, CreateTransitionFilter, nullptr, &sudTransitionFilter},
+    {L"Molvane Property Page", &CLSID_MolvanePropertyPage, CreateTransitionPropertyPage, nullptr, nullptr},
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
-STDAPI DllRegisterServer() { return AMovieDllRegisterServer2(TRUE); }
+// The classes, then the extension that names the filter: a registration that fails
+// part way leaves nothing behind.
+STDAPI DllRegisterServer() {
+  HRESULT result = AMovieDllRegisterServer2(TRUE);
+  if (FAILED(result)) return result;
+  result = RegisterShowFileExtension();
+  if (FAILED(result)) {
+    UnregisterShowFileExtension();
+    AMovieDllRegisterServer2(FALSE);
+  }
+  return result;
+}
 
-STDAPI DllUnregisterServer() { return AMovieDllRegisterServer2(FALSE); }
+// The extension first: it must never name a class that is no longer registered.
+STDAPI DllUnregisterServer() {
+  const HRESULT extension = UnregisterShowFileExtension();
+  const HRESULT classes = AMovieDllRegisterServer2(FALSE);
+  return FAILED(extension) ? extension : classes;
+}
 
 // The C runtime's own DLL entry initialises the runtime and our static data
 // first, then calls this.

@@ -477,6 +477,9 @@ TEST_F(HostileClient, ChangesThatWouldWaitForTheStreamingThreadAreRefusedOnIt) {
   FILTER_STATE state = State_Running;
   EXPECT_EQ(source->GetState(0, &state), S_OK);
   EXPECT_EQ(state, State_Stopped);
+  // The callback and its Signal use this body's locals until the worker has left them: the
+  // graph's Stop waits for that before the locals go.
+  graph.Stop();
 }
 
 // A pin seek beside the graph's Pause from running at the end of the stream, made to

@@ -1,6 +1,11 @@
 // A client that knows only the public header and the registry: regsvr32, then
-// CoCreateInstance(CLSID_Molvane), and a short transition through a real graph.
+// CoCreateInstance(CLSID_Molvane), and a short transition through a real graph; the
+// .molvane extension a player finds the filter by.
+#include <ocidl.h>
 #include <windows.h>
+
+#include <optional>
+#include <string>
 
 #include "com_test.h"
 #include "grabber_graph.h"
@@ -32,6 +37,61 @@ TEST_F(RegisteredFilter, RunsAShortTransitionThroughTheRegistration) {
   ASSERT_EQ(samples.size(), 6u);  // media starts 0 to 0.2 s at 40 ms
   EXPECT_EQ(samples.front().bytes, from);
   EXPECT_EQ(samples.back().bytes, to);
+}
+
+const wchar_t kExtensionKey[] = L"Media Type\\Extensions\\.molvane";
+
+std::optional<std::wstring> ExtensionSourceFilter() {
+  wchar_t text[64] = {};
+  DWORD bytes = sizeof(text);
+  if (RegGetValueW(HKEY_CLASSES_ROOT, kExtensionKey, L"Source Filter", RRF_RT_REG_SZ, nullptr, text,
+                   &bytes) != ERROR_SUCCESS) {
+    return std::nullopt;
+  }
+  return std::wstring(text);
+}
+
+// The extension names the filter once registered and goes with it; another program's
+// claim on the extension outlives the module's unregistration.
+TEST_F(RegisteredFilter, RegistersTheShowFileExtensionAndRemovesOnlyItsOwn) {
+  ASSERT_FALSE(ExtensionSourceFilter()) << "the prefix starts pristine";
+  wchar_t ours[64] = {};
+  ASSERT_GT(StringFromGUID2(CLSID_Molvane, ours, 64), 0);
+
+  ASSERT_EQ(RunRegsvr32(false), 0);
+  EXPECT_EQ(ExtensionSourceFilter().value_or(L"(none)"), ours);
+  ASSERT_EQ(RunRegsvr32(true), 0);
+  EXPECT_FALSE(ExtensionSourceFilter()) << "unregistration left the extension naming a class that is gone";
+
+  const wchar_t foreign[] = L"{E436EBB5-524F-11CE-9F53-0020AF0BA770}";
+  ASSERT_EQ(
+      RegSetKeyValueW(HKEY_CLASSES_ROOT, kExtensionKey, L"Source Filter", REG_SZ, foreign, sizeof foreign),
+      ERROR_SUCCESS);
+  ASSERT_EQ(RunRegsvr32(true), 0);
+  EXPECT_EQ(ExtensionSourceFilter().value_or(L"(none)"), foreign);
+}
+
+// The property page's class is registered and unregistered with the filter's, served
+// from the same module, and created through the registration.
+TEST_F(RegisteredFilter, RegistersThePropertyPageWithTheFilter) {
+  const std::wstring serverKey = ClassKeyName(CLSID_MolvanePropertyPage) + L"\\InprocServer32";
+  const auto registeredPath = [&]() -> std::wstring {
+    wchar_t text[MAX_PATH * 2] = {};
+    DWORD bytes = sizeof(text);
+    if (RegGetValueW(HKEY_CLASSES_ROOT, serverKey.c_str(), nullptr, RRF_RT_REG_SZ, nullptr, text, &bytes) !=
+        ERROR_SUCCESS)
+      return L"(none)";
+    return text;
+  };
+  ASSERT_EQ(registeredPath(), L"(none)") << "the prefix starts pristine";
+  ASSERT_EQ(RunRegsvr32(false), 0);
+  EXPECT_EQ(CompareStringOrdinal(registeredPath().c_str(), -1, ModulePath().c_str(), -1, TRUE), CSTR_EQUAL)
+      << registeredPath();
+  ComPtr<IPropertyPage> page;
+  EXPECT_EQ(CreateInstance(CLSID_MolvanePropertyPage, IID_IPropertyPage, page), S_OK);
+  page.Reset();
+  ASSERT_EQ(RunRegsvr32(true), 0);
+  EXPECT_EQ(registeredPath(), L"(none)");
 }
 
 }  // namespace

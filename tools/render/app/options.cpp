@@ -10,6 +10,7 @@
 
 #include "kinds.h"
 #include "pixel_formats.h"
+#include "show_options.h"
 #include "text.h"
 
 namespace molvane::render {
@@ -18,6 +19,7 @@ namespace {
 constexpr const char* kUsageHeader =
     "usage: molvane-render [FROM TO] [options]\n"
     "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
+    "       molvane-render SHOW.molvane [options]   (the options given win over the file's)\n"
     "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
     "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
     "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"
@@ -42,12 +44,14 @@ constexpr FitEntry kFits[] = {
 
 // What the parse knows beyond the options themselves.
 struct Parsing {
-  RenderOptions* options;
+  RenderOptions* options = nullptr;
   bool startGiven = false;
   bool stopGiven = false;
   bool rateGiven = false;
   bool intervalGiven = false;
-  bool codecNamedRgb24 = false;  // the older name of uncompressed, which says its format
+  bool codecNamedRgb24 = false;    // the older name of uncompressed, which says its format
+  std::wstring showPath;           // a .molvane file in place of pictures and options
+  std::vector<std::string> given;  // the options the command line used
 };
 
 struct Option;
@@ -474,6 +478,8 @@ bool YuvOutputFits(const RenderOptions& options, std::string* error) {
 // The checks that need the whole command line, and the defaults that follow from it.
 bool Finish(Parsing* parsing, std::string* error) {
   RenderOptions* options = parsing->options;
+  if (!parsing->showPath.empty() && !MergeShowFile(parsing->showPath, parsing->given, options, error))
+    return false;
   if (!options->cataloguePath.empty() && !FinishCatalogue(parsing, error)) return false;
   if (options->kinds.empty()) options->kinds.push_back(kDefaultKind);
   options->kind = options->kinds.front();
@@ -551,7 +557,8 @@ std::string Usage() {
 
 bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* options, std::string* error) {
   *options = RenderOptions();
-  Parsing parsing = {options};
+  Parsing parsing;
+  parsing.options = options;
   for (int index = 0; index < count; ++index) {
     const std::wstring argument = arguments[index];
     const Option* option = FindOption(argument);
@@ -559,10 +566,19 @@ bool ParseOptions(int count, const wchar_t* const* arguments, RenderOptions* opt
       *error = "unknown option " + Utf8(argument) + " (see --help)";
       return false;
     }
+    if (option == nullptr && IsShowFilePath(argument)) {
+      if (!parsing.showPath.empty()) {
+        *error = "two show files: give one .molvane file";
+        return false;
+      }
+      parsing.showPath = argument;
+      continue;
+    }
     if (option == nullptr) {
       options->sources.push_back({argument, false});
       continue;
     }
+    parsing.given.push_back(option->name);
     if (option->value != nullptr && index + 1 >= count) {
       *error = Utf8(argument) + " needs a value";
       return false;

@@ -330,6 +330,7 @@ TEST(RenderOptions, UsageTextListsEveryOptionInItsColumns) {
   const std::string expected =
       "usage: molvane-render [FROM TO] [options]\n"
       "       molvane-render PICTURE PICTURE PICTURE... [--hold SEC] [options]\n"
+      "       molvane-render SHOW.molvane [options]   (the options given win over the file's)\n"
       "Renders a transition between two pictures (PNG, JPEG, BMP, GIF, TIFF) through the\n"
       "Molvane filter in a DirectShow graph. Without FROM and TO, two built-in pictures are used.\n"
       "Three or more pictures, a folder, a --list or --hold make a slideshow in one video: each\n"

@@ -425,6 +425,51 @@ TEST_F(RenderTool, BadInputGivesOneClearLineAndNoFile) {
   EXPECT_EQ(from.pixels, Picture(0).pixels);
 }
 
+// A .molvane file in place of pictures and options: its pictures (beside it) and
+// settings are rendered, an option given on the command line wins over the file's, and
+// a bad file is named with its line.
+TEST_F(RenderTool, AShowFileGivesThePicturesAndTheSettingsTheCommandLineLeavesOut) {
+  constexpr long long kDuration = 2000000, kInterval = 400000;  // 0.2 s at 40 ms: 6 frames
+  const std::vector<std::uint8_t> from = BottomUp(Picture(0)), to = BottomUp(Picture(1));
+  const std::wstring show = folder_.File(L"show.molvane");
+  const std::string text =
+      "# the fixture pictures, beside this file\nfrom = from.png\nto = to.png\nkind = cut\nduration = 0.2\n"
+      "interval = 0.04\nsmooth = no\n";
+  HANDLE file = CreateFileW(show.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+  CloseHandle(file);
+  const struct {
+    const wchar_t* options;
+    int kind;
+  } cases[] = {{L"", Cut}, {L" --kind black", Black}};
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(Utf8(entry.options));
+    const std::wstring avi = folder_.File(L"show.avi");
+    const RunResult run =
+        RunTool(Quoted(show) + L" --codec rgb24 --out " + Quoted(avi) + entry.options, folder_);
+    ASSERT_EQ(run.exitCode, 0u) << run.output;
+    AviFile video;
+    ASSERT_TRUE(ReadAvi(avi, &video));
+    ASSERT_EQ(video.frames.size(), 6u);
+    for (int n = 0; n < 6; ++n) {
+      EXPECT_TRUE(video.frames[n] == ExpectedFrame(entry.kind, from, to, (n + 1) * kInterval, kDuration))
+          << "frame " << n;
+    }
+    DeleteFileW(avi.c_str());
+  }
+
+  const std::wstring bad = folder_.File(L"bad.molvane");
+  file = CreateFileW(bad.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  WriteFile(file, "kind = cut\nspeed = 2\n", 21, &written, nullptr);
+  CloseHandle(file);
+  const RunResult run = RunTool(Quoted(bad) + L" --out " + Quoted(folder_.File(L"bad.avi")), folder_);
+  EXPECT_NE(run.exitCode, 0u);
+  EXPECT_NE(run.output.find("bad.molvane', line 2, has an unknown key \"speed\""), std::string::npos)
+      << run.output;
+  EXPECT_FALSE(FileExists(folder_.File(L"bad.avi")));
+}
+
 // Two runs into one --frames folder at once, with and without --overwrite: the folder
 // ends holding every frame of one run that succeeded and nothing of the other; a run
 // that fails says why in one line and leaves nothing.
