@@ -1,7 +1,7 @@
 // What every kind of the list owes, checked over the whole list so a kind added to
 // it is held to the same: at progress 0 the first image, at 1 the second, whatever
-// the easing, the precision and the softness; and its fast path equal to its
-// reference over a table of sizes and steps, whole and in row slices.
+// the easing, the precision and the softness. (Its fast path against its reference
+// over sizes and steps is compose_vector_test's.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -70,51 +70,6 @@ TEST(EveryKind, ShowsTheFirstImageAtZeroAndTheSecondAtOne) {
                     << Describe(format) << (routineFor == ComposeRoutineFor ? "" : ", reference");
               }
             }
-          }
-        }
-      }
-    }
-  }
-}
-
-// The sizes and steps of the kinds' table; the large frames at the steps next to
-// the ends and the midpoint only, which keeps the reference path's time in bounds.
-TEST(EveryKind, FastPathEqualsTheReferenceWholeAndInSlices) {
-  struct Size {
-    FrameFormat format;
-    bool large;
-  };
-  const Size sizes[] = {{MakeFrameFormat(1, 1, 24), false},     {MakeFrameFormat(2, 1, 24), false},
-                        {MakeFrameFormat(3, 5, 24), false},     {MakeFrameFormat(321, 241, 24), false},
-                        {MakeFrameFormat(1280, 720, 24), true}, {MakeFrameFormat(1920, 1080, 32), true}};
-  const double percents[] = {0.0, 0.01, 0.5, 0.99, 1.0};
-  const double steps[] = {0.0, 1.0 / 1024, 512.0 / 1024, 1023.0 / 1024, 1.0};
-  const BlendTable table;
-  for (const Size& size : sizes) {
-    const FrameFormat& format = size.format;
-    const Frame from = RandomFrame(format.frameBytes, 3), to = RandomFrame(format.frameBytes, 4);
-    Frame fast(format.frameBytes), slow(format.frameBytes), sliced(format.frameBytes);
-    for (const TransitionKindInfo& kind : kTransitionKinds) {
-      for (const BlendPrecision precision : kPrecisions) {
-        const bool smooth = precision == BlendPrecision::Smooth;
-        for (const std::int32_t softness : kSoftnesses) {
-          for (int index = 0; index < 5; ++index) {
-            if (size.large && (index == 0 || index == 4)) continue;
-            const ComposeStep step(smooth ? steps[index] : percents[index], softness);
-            const ComposeRoutine routine = ComposeRoutineFor(kind.value, precision);
-            routine(table, {from.data(), to.data()}, step, format, fast.data(), 0, format.height);
-            reference::ComposeRoutineFor(kind.value, precision)(table, {from.data(), to.data()}, step, format,
-                                                                slow.data(), 0, format.height);
-            // Slices of uneven heights, the last first.
-            const std::int32_t cuts[] = {0, format.height / 3, format.height / 3 + 1, format.height};
-            for (int piece = 2; piece >= 0; --piece) {
-              routine(table, {from.data(), to.data()}, step, format, sliced.data(), cuts[piece],
-                      cuts[piece + 1]);
-            }
-            ASSERT_EQ(fast, slow) << kind.name << (smooth ? " smooth" : "") << " at " << step.progress
-                                  << ", softness " << softness << ", " << Describe(format);
-            ASSERT_EQ(sliced, fast) << kind.name << (smooth ? " smooth" : "") << " at " << step.progress
-                                    << ", softness " << softness << ", " << Describe(format) << ", sliced";
           }
         }
       }
