@@ -57,7 +57,8 @@ TEST_F(TransitionGraph, ATypicalRunDeliversTwentySixDissolvingFrames) {
   ASSERT_EQ(control->SetDuration(1.0), S_OK);
   ASSERT_EQ(control->SetFrameInterval(0.04), S_OK);
   ASSERT_EQ(graph.Build(source.Get()), S_OK) << graph.FailedStep();
-  EXPECT_TRUE(stream_->UsesOwnAllocator()) << "the Sample Grabber has none of its own to offer: the pin's own";
+  EXPECT_TRUE(stream_->UsesOwnAllocator())
+      << "the Sample Grabber has none of its own to offer: the pin's own";
   ASSERT_EQ(graph.RunToCompletion(), EC_COMPLETE);
   const std::vector<GrabbedSample> samples = graph.recorder.Samples();
   ASSERT_EQ(samples.size(), 26u);

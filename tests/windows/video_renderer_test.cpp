@@ -76,7 +76,8 @@ TEST_F(VideoRenderer, EachConnectsToRgb32AndPlaysARun) {
     SCOPED_TRACE(c.name);
     ASSERT_EQ(ConnectTo(*c.clsid), S_OK);
     EXPECT_EQ(ConnectedSubtype(), MEDIASUBTYPE_RGB32);
-    EXPECT_TRUE(stream_->UsesOwnAllocator()) << "Wine's video renderers offer none of their own: the pin's own";
+    EXPECT_TRUE(stream_->UsesOwnAllocator())
+        << "Wine's video renderers offer none of their own: the pin's own";
     ASSERT_EQ(control->SetDuration(0.2), S_OK);
     ComPtr<IMediaControl> media;
     ComPtr<IMediaEvent> events;

@@ -9,30 +9,11 @@
 // black. Byte by byte: every byte of the rows, padding included.
 #include <cstring>
 
+#include "fade_steps.h"
 #include "kind_routines.h"
 
 namespace molvane {
 namespace {
-
-constexpr int kHalfway = 50;
-constexpr int kSmoothHalfway = kSmoothWeightSteps / 2;
-
-// The scale of a frame (a blend table row, or a weight out of 1024) and the image
-// it applies to.
-struct FadeStep {
-  int scale;
-  const std::uint8_t* image;  // null: black
-};
-
-FadeStep FadeStepAt(int percent, const FrameImages& images) {
-  if (percent < kHalfway) return {100 - 2 * percent, images.from};
-  return {2 * percent - 100, images.to};
-}
-
-FadeStep SmoothFadeStepAt(int weight, const FrameImages& images) {
-  if (weight < kSmoothHalfway) return {kSmoothWeightSteps - 2 * weight, images.from};
-  return {2 * weight - kSmoothWeightSteps, images.to};
-}
 
 void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, const ComposeStep& step,
                            const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
@@ -51,8 +32,8 @@ void ReferenceSmooth(const BlendTable&, const FrameImages& images, const Compose
   const FadeStep fade = SmoothFadeStepAt(SmoothWeight(step.progress), images);
   const ByteRange bytes = BytesOfRows(format, firstRow, endRow);
   for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
-    out[i] =
-        static_cast<std::uint8_t>((ByteOf(fade.image, i) * fade.scale + kSmoothHalfway) / kSmoothWeightSteps);
+    out[i] = static_cast<std::uint8_t>((ByteOf(fade.image, i) * fade.scale + kSmoothFadeHalfway) /
+                                       kSmoothWeightSteps);
   }
 }
 

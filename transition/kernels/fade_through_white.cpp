@@ -13,32 +13,14 @@
 // The softness is not read.
 #include <cstring>
 
+#include "fade_steps.h"
 #include "kind_kernels.h"
 #include "kind_routines.h"
 
 namespace molvane {
 namespace {
 
-constexpr int kHalfway = 50;
-constexpr int kSmoothHalfway = kSmoothWeightSteps / 2;
 constexpr int kWhite = 255;
-
-// The scale of a frame (a blend table row, or a weight out of 1024) and the image
-// it applies to.
-struct FadeStep {
-  int scale;
-  const std::uint8_t* image;  // null: black
-};
-
-FadeStep FadeStepAt(int percent, const FrameImages& images) {
-  if (percent < kHalfway) return {100 - 2 * percent, images.from};
-  return {2 * percent - 100, images.to};
-}
-
-FadeStep SmoothFadeStepAt(int weight, const FrameImages& images) {
-  if (weight < kSmoothHalfway) return {kSmoothWeightSteps - 2 * weight, images.from};
-  return {2 * weight - kSmoothWeightSteps, images.to};
-}
 
 void ReferenceWholePercent(const BlendTable& table, const FrameImages& images, const ComposeStep& step,
                            const FrameFormat& format, std::uint8_t* out, std::int32_t firstRow,
@@ -59,7 +41,7 @@ void ReferenceSmooth(const BlendTable&, const FrameImages& images, const Compose
   for (std::size_t i = bytes.begin; i < bytes.end; ++i) {
     const int mirrored = kWhite - ByteOf(fade.image, i);
     out[i] =
-        static_cast<std::uint8_t>(kWhite - (mirrored * fade.scale + kSmoothHalfway) / kSmoothWeightSteps);
+        static_cast<std::uint8_t>(kWhite - (mirrored * fade.scale + kSmoothFadeHalfway) / kSmoothWeightSteps);
   }
 }
 
@@ -103,7 +85,7 @@ void Smooth(const BlendTable&, const FrameImages& images, const ComposeStep& ste
             std::uint8_t* out, std::int32_t firstRow, std::int32_t endRow) {
   const FadeStep fade = SmoothFadeStepAt(SmoothWeight(step.progress), images);
   const auto black =
-      static_cast<std::uint8_t>(kWhite - (kWhite * fade.scale + kSmoothHalfway) / kSmoothWeightSteps);
+      static_cast<std::uint8_t>(kWhite - (kWhite * fade.scale + kSmoothFadeHalfway) / kSmoothWeightSteps);
   FadeRange(fade, kSmoothWeightSteps, black, SmoothScale, format, out, firstRow, endRow);
 }
 
