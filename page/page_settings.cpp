@@ -9,32 +9,15 @@
 #include <cwchar>
 
 #include "molvane.h"
+#include "settings_record.h"
 
 namespace molvane::page {
 namespace {
 
-// The record's fields the page reads, at their offsets (little-endian).
-constexpr std::size_t kMagicBytes = 4;
-constexpr std::size_t kVersionOffset = 4;
-constexpr std::size_t kKindOffset = 8;
-constexpr std::size_t kDurationOffset = 12;
-constexpr std::size_t kIntervalOffset = 20;
-constexpr std::size_t kSmoothOffset = 40;
-constexpr std::size_t kEasingOffset = 44;  // from version 2 on
-constexpr std::size_t kSoftnessOffset = 48;
-constexpr std::size_t kHeaderBytes = 52;
-constexpr std::uint8_t kMagic[kMagicBytes] = {'M', 'V', 'T', 'R'};
-
-std::uint64_t Little(const std::uint8_t* bytes, std::size_t count) {
-  std::uint64_t value = 0;
-  for (std::size_t index = count; index-- > 0;) value = (value << 8) | bytes[index];
-  return value;
-}
-
 // A stream that keeps the first bytes written to it and lets the rest (the images) go.
 class HeaderStream : public IStream {
  public:
-  std::uint8_t header[kHeaderBytes] = {};
+  std::uint8_t header[kRecordHeaderBytes] = {};
   std::size_t kept = 0;
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
@@ -50,7 +33,7 @@ class HeaderStream : public IStream {
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
   HRESULT STDMETHODCALLTYPE Write(const void* bytes, ULONG count, ULONG* written) override {
-    const std::size_t taken = count < kHeaderBytes - kept ? count : kHeaderBytes - kept;
+    const std::size_t taken = count < kRecordHeaderBytes - kept ? count : kRecordHeaderBytes - kept;
     std::memcpy(header + kept, bytes, taken);
     kept += taken;
     if (written) *written = count;
@@ -85,30 +68,26 @@ HRESULT ReadSettings(IUnknown* filter, PageSettings* settings) {
   result = persist->Save(&stream, FALSE);
   persist->Release();
   if (FAILED(result)) return result;
-  if (stream.kept < kSoftnessOffset || std::memcmp(stream.header, kMagic, kMagicBytes) != 0)
+  // The record the filter saves, read by the codec the filter writes it with.
+  std::uint8_t prefix[kRecordPrefixBytes];
+  std::memcpy(prefix, stream.header, kRecordPrefixBytes);
+  std::uint32_t version = 0;
+  TransitionSettings saved = {};
+  std::uint32_t fromBytes = 0, toBytes = 0;
+  if (stream.kept < kRecordPrefixBytes || CheckRecordPrefix(prefix, &version) != RecordPrefix::Valid ||
+      stream.kept < kRecordPrefixBytes + RecordBodyBytes(version) ||
+      !DecodeRecordBody(version, stream.header + kRecordPrefixBytes, &saved, &fromBytes, &toBytes))
     return VFW_E_INVALID_FILE_FORMAT;
-  const std::uint8_t* header = stream.header;
-  const std::uint64_t version = Little(header + kVersionOffset, 4);
   PageSettings read;
-  read.kind = static_cast<LONG>(static_cast<std::int32_t>(Little(header + kKindOffset, 4)));
-  read.duration = static_cast<LONGLONG>(Little(header + kDurationOffset, 8));
-  read.interval = static_cast<LONGLONG>(Little(header + kIntervalOffset, 8));
-  read.smooth = Little(header + kSmoothOffset, 4) != 0;
-
-  ITransitionFormat* format = nullptr;
-  result = Query(filter, IID_ITransitionFormat, &format);
-  if (FAILED(result)) return result;
-  LONG stride = 0, frameBytes = 0;
-  result = format->GetFrameFormat(&read.width, &read.height, &read.bitCount, &stride, &frameBytes);
-  format->Release();
-  if (FAILED(result)) return result;
-
-  ITransitionStyle* style = nullptr;
-  if (version >= 2 && SUCCEEDED(Query(filter, IID_ITransitionStyle, &style))) {
-    result = style->GetStyle(&read.easing, &read.softness);
-    style->Release();
-    if (FAILED(result)) return result;
-  }
+  read.kind = saved.kind;
+  read.duration = saved.duration;
+  read.interval = saved.frameInterval;
+  read.width = saved.width;
+  read.height = saved.height;
+  read.bitCount = static_cast<WORD>(saved.bitCount);
+  read.smooth = saved.smoothBlend;
+  read.easing = saved.easing;
+  read.softness = saved.edgeSoftness;
   *settings = read;
   return S_OK;
 }
