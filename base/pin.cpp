@@ -312,9 +312,8 @@ HRESULT CBaseOutputPin::DecideAllocator(IMemInputPin* pin, IMemAllocator** alloc
   pin->GetAllocatorRequirements(&request);  // a pin without requirements leaves it zero
   if (request.cbAlign == 0) request.cbAlign = 1;
 
-  // The downstream pin's allocator first, as the platform's pins choose; our own
-  // (whose frames cost no system call on their way round) when the peer has none or
-  // the first cannot be settled.
+  // The downstream pin's allocator first, as the platform's pins choose; the pin's
+  // own (InitAllocator) when the peer has none or the first cannot be settled.
   HRESULT result = pin->GetAllocator(allocator);
   if (SUCCEEDED(result)) result = SettleAllocator(pin, *allocator, &request);
   if (SUCCEEDED(result)) return S_OK;
