@@ -84,6 +84,7 @@ class CBaseFilter : public CUnknown, public IBaseFilter, public IAMovieSetup {
 
   BOOL IsActive() const;
   BOOL IsStopped() const { return m_State == State_Stopped; }
+  BOOL IsRunning() const { return m_State == State_Running; }
 
   // The control lock (see critsec.h): held by whatever starts, stops or restarts
   // streaming, across its waits for the streaming threads.

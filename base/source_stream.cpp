@@ -21,7 +21,8 @@ thread_local bool stoppedFromThisWorker = false;
 CSourceStream::CSourceStream(LPCTSTR objectName, HRESULT* result, CSource* filter, LPCWSTR pinName)
     : CAMThread(result),
       CBaseOutputPin(objectName, filter, filter->pStateLock(), result, pinName),
-      m_pFilter(filter) {
+      m_pFilter(filter),
+      m_EventRan(FALSE, result) {
   const HRESULT added = filter->AddPin(this);
   if (FAILED(added)) ReportFailure(result, added);
 }
@@ -104,6 +105,31 @@ HRESULT CSourceStream::Inactive() {
     Close();
   }
   return decommitted;
+}
+
+HRESULT CSourceStream::Run(REFERENCE_TIME start) {
+  m_EventRan.Set();  // under the state lock: the worker sees the new state once it is set
+  return CBaseOutputPin::Run(start);
+}
+
+bool CSourceStream::WaitForRunBeforeEnd() {
+  const DWORD started = GetTickCount();
+  for (;;) {
+    if (stoppedFromThisWorker) return false;
+    {
+      CAutoLock state(m_pFilter->pStateLock());
+      if (m_pFilter->IsRunning()) return true;
+    }
+    const DWORD waited = GetTickCount() - started;
+    if (waited >= kEndOfStreamHoldMs) return true;
+    DWORD command = 0;
+    if (!WaitForRequestOr(m_EventRan, kEndOfStreamHoldMs - waited, &command)) continue;
+    if (command == CMD_STOP) {
+      Reply(S_OK);
+      return false;
+    }
+    Reply(command == CMD_RUN || command == CMD_PAUSE ? S_OK : static_cast<DWORD>(E_UNEXPECTED));
+  }
 }
 
 HRESULT CSourceStream::HaltProduction() {
@@ -229,6 +255,7 @@ HRESULT CSourceStream::DoBufferProcessingLoop() {
 HRESULT CSourceStream::ProduceSamples() {
   OnThreadStartPlay();
   DWORD retryMs = kBufferRetryMs;
+  bool delivered = false;  // a sample of this loop has gone downstream
   for (;;) {
     // Before any command is taken: a worker stopped from its own thread takes none.
     if (stoppedFromThisWorker) return S_FALSE;
@@ -253,14 +280,16 @@ HRESULT CSourceStream::ProduceSamples() {
     retryMs = kBufferRetryMs;
     const HRESULT filled = FillBuffer(sample);
     if (filled == S_OK) {
-      const HRESULT delivered = Deliver(sample);
+      const HRESULT accepted = Deliver(sample);
       sample->Release();
       // Downstream refused the sample (stopping, flushing, or an error it
       // reports itself): stop producing without an end-of-stream.
-      if (delivered != S_OK) return S_OK;
+      if (accepted != S_OK) return S_OK;
+      delivered = true;
       continue;
     }
     sample->Release();
+    if (filled == S_FALSE && delivered && !WaitForRunBeforeEnd()) return S_FALSE;
     DeliverEndOfStream();
     if (filled == S_FALSE || stoppedFromThisWorker) return S_OK;
     m_pFilter->NotifyEvent(EC_ERRORABORT, filled, 0);

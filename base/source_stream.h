@@ -44,7 +44,8 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   HRESULT Active() override;
   HRESULT Inactive() override;
 
-  using CBasePin::Run;
+  // Wakes a worker that holds its end of stream back until the filter runs.
+  HRESULT Run(REFERENCE_TIME start) override;
 
   // Seeking while the filter is active; the caller holds the control lock and not
   // the state lock. HaltProduction begins a flush downstream, which frees a worker
@@ -60,6 +61,7 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   HRESULT HaltProduction();
   HRESULT RestartProduction(REFERENCE_TIME segmentStart, REFERENCE_TIME segmentStop, double rate);
   static constexpr DWORD kHaltGraceMs = 100;
+  static constexpr DWORD kEndOfStreamHoldMs = 500;
 
  protected:
   // Fills one sample: S_OK delivers it, S_FALSE ends the stream, anything else ends
@@ -96,6 +98,14 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   // The commands, from the initialisation to the exit.
   DWORD ServeCommands();
   HRESULT ProduceSamples();
+  // The end of a stream that a paused filter reaches waits a little for the filter to
+  // run. A paused renderer holds the last sample until it runs, and some renderers
+  // (Wine's among them) lose an end of stream that comes while they are still
+  // starting, and then never report the graph complete. The graph runs the filters
+  // downstream first, so once this one runs, every renderer does. A graph that stays
+  // paused gets its end of stream after kEndOfStreamHoldMs. FALSE when a stop came
+  // first (answered here; the stream then ends without its end).
+  bool WaitForRunBeforeEnd();
   // Commits the allocator that a halted seek decommitted, or that Active could not
   // commit, once no buffer of it is still downstream (recommitting Wine's allocator
   // while one is out leaves it failing or waiting for good); S_FALSE while one is.
@@ -111,4 +121,5 @@ class CSourceStream : public CAMThread, public CBaseOutputPin {
   // leaf lock, held only around the allocator's own calls.
   CCritSec m_AllocatorLock;
   bool m_bRecommitOwed = false;  // the allocator is to be committed once its buffers are back
+  CAMEvent m_EventRan;           // set by each Run, for WaitForRunBeforeEnd
 };

@@ -93,6 +93,15 @@ BOOL CAMThread::CheckRequest(DWORD* command) {
   return TRUE;
 }
 
+BOOL CAMThread::WaitForRequestOr(HANDLE signal, DWORD timeoutMs, DWORD* command) {
+  // The command first when both are set: a stop must not wait behind the signal.
+  const HANDLE waits[] = {m_EventSend, signal};
+  if (WaitForMultipleObjects(2, waits, FALSE, timeoutMs) != WAIT_OBJECT_0) return FALSE;
+  InterlockedExchange(&m_CommandPending, 0);
+  if (command) *command = m_dwParam;
+  return TRUE;
+}
+
 void CAMThread::Reply(DWORD result) {
   m_dwReturnVal = result;
   m_EventComplete.Set();

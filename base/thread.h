@@ -51,7 +51,10 @@ class CAMThread {
   // Worker side.
   DWORD GetRequest();                 // waits for the next command
   BOOL CheckRequest(DWORD* command);  // takes a pending command, if any
-  void Reply(DWORD result);           // answers the command last taken
+  // Waits up to timeoutMs for the next command or for signal, whichever comes first:
+  // TRUE with the command taken, FALSE when the signal or the timeout came first.
+  BOOL WaitForRequestOr(HANDLE signal, DWORD timeoutMs, DWORD* command);
+  void Reply(DWORD result);  // answers the command last taken
   DWORD GetRequestParam() const { return m_dwParam; }
 
   // Serialises callers of CallWorker and Create.

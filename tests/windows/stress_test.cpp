@@ -2,10 +2,11 @@
 // once: a thread cycling a real graph through pause, run and stop while others keep
 // changing every setting and seeking; a grabber callback that calls the filter from
 // inside the streaming thread while the graph stops; pauses from running beside pin
-// seeks, and seeks through paused and running graphs, in several graphs of one
-// process; graphs let go from another thread or from inside the callback. Nothing may
-// crash, hang or leak, and every delivered frame must be a whole composition of one
-// image pair (and, where the images stay put, the one its media time calls for).
+// seeks, seeks through paused and running graphs, and runs of one frame each, in
+// several graphs of one process; graphs let go from another thread or from inside the
+// callback. Nothing may crash, hang or leak, and every delivered frame must be a whole
+// composition of one image pair (and, where the images stay put, the one its media
+// time calls for).
 //
 // Each case runs a few seconds; MOLVANE_STRESS_SECONDS runs each that long instead.
 // A progress watchdog names the thread that stops moving.
@@ -606,6 +607,68 @@ TEST(StressGraphs, SeeksThroughPausedAndRunningGraphsInTwoGraphs) {
   EXPECT_GT(seeks.load(), 0);
   EXPECT_EQ(missed.load(), 0);
   for (const ContentChecker& checker : checkers) EXPECT_EQ(checker.wrong.load(), 0);
+  leaks.ExpectNothingLeft();
+}
+
+// Graphs that each show one frame a run, as a contact sheet is made: paused, sought
+// to a single frame, run, and stopped once the graph reports the run complete. The
+// paused renderer lets the frame go as it starts running, and the end of stream comes
+// right behind it; every run must still end with the graph's completion, and show
+// the frame sought.
+TEST(StressGraphs, OneFrameRunsEachEndWithTheGraphsCompletion) {
+  ComApartment apartment;
+  LeakCheck leaks;
+  constexpr int kGraphs = 4;
+  constexpr int kFrames = 25;
+  constexpr REFERENCE_TIME kInterval = 400000;  // 40 ms
+  ProgressWatchdog watchdog(kStallMs, "one-frame runs");
+  const char* const names[kGraphs] = {"the first graph's thread", "the second graph's thread",
+                                      "the third graph's thread", "the fourth graph's thread"};
+  std::atomic<long> runs{0}, incomplete{0}, missed{0};
+  {
+    FilterGraph graphs[kGraphs];
+    ProgressWatchdog::Progress* progress[kGraphs];
+    for (int n = 0; n < kGraphs; ++n) {
+      ASSERT_NO_FATAL_FAILURE(graphs[n].Make(kFrom, kTo, false));
+      ASSERT_EQ(graphs[n].control->SetDuration(kFrames * kInterval / 1e7), S_OK);
+      ASSERT_EQ(graphs[n].control->SetFrameInterval(kInterval / 1e7), S_OK);
+      progress[n] = &watchdog.MustMove(names[n]);
+    }
+    watchdog.Start();
+    std::vector<std::thread> threads;
+    for (int n = 0; n < kGraphs; ++n) {
+      threads.emplace_back([&, n] {
+        ComApartment playing;
+        FilterGraph& each = graphs[n];
+        std::mt19937 random(static_cast<unsigned>(70 + n));
+        for (const Deadline deadline; deadline.Running(); ++runs) {
+          if (n == 0 && runs == 50) leaks.WarmedUp();
+          progress[n]->Step("IMediaControl::Pause from stopped");
+          EXPECT_TRUE(SUCCEEDED(each.graph.control->Pause()));
+          LONGLONG frame = static_cast<LONGLONG>(random() % kFrames) * kInterval, end = frame;
+          const long segments = each.segments;
+          progress[n]->Step("IMediaSeeking::SetPositions to one frame through the paused graph");
+          EXPECT_EQ(each.graphSeeking->SetPositions(&frame, AM_SEEKING_AbsolutePositioning, &end,
+                                                    AM_SEEKING_AbsolutePositioning),
+                    S_OK);
+          progress[n]->Step("IMediaControl::Run from paused");
+          EXPECT_TRUE(SUCCEEDED(each.graph.control->Run()));
+          progress[n]->Step("waiting for the graph's completion");
+          if (WaitForGraphEvent(each.graph.events.Get(), kEndEvents, kEventWaitMs) != EC_COMPLETE)
+            ++incomplete;
+          if (!each.WaitForSegmentAt(segments, frame, 0)) ++missed;
+          progress[n]->Step("IMediaControl::Stop from running");
+          EXPECT_EQ(each.graph.control->Stop(), S_OK);
+        }
+        progress[n]->Finish();
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+  }
+  std::printf("stress: %ld one-frame runs in %d graphs\n", runs.load(), kGraphs);
+  EXPECT_GT(runs.load(), 0);
+  EXPECT_EQ(incomplete.load(), 0);
+  EXPECT_EQ(missed.load(), 0);
   leaks.ExpectNothingLeft();
 }
 
