@@ -8,6 +8,7 @@
 
 #include "enum_media_types.h"
 #include "filter.h"
+#include "memory_allocator.h"
 #include "names.h"
 
 namespace {
@@ -335,9 +336,20 @@ HRESULT CBaseOutputPin::SettleAllocator(IMemInputPin* pin, IMemAllocator* alloca
   return pin->NotifyAllocator(allocator, FALSE);
 }
 
+namespace {
+
+// Our memory allocator, counted among the module's live objects: its samples may
+// outlive the filter, and the module must stay loaded until the last is back.
+class CountedMemoryAllocator final : public CMemoryAllocator, public CBaseObject {
+ public:
+  CountedMemoryAllocator() : CBaseObject(L"Memory allocator") {}
+};
+
+}  // namespace
+
 HRESULT CBaseOutputPin::InitAllocator(IMemAllocator** allocator) {
-  return CoCreateInstance(CLSID_MemoryAllocator, nullptr, CLSCTX_INPROC_SERVER, IID_IMemAllocator,
-                          reinterpret_cast<void**>(allocator));
+  *allocator = new (std::nothrow) CountedMemoryAllocator();
+  return *allocator ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT CBaseOutputPin::Active() {

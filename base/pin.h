@@ -97,9 +97,8 @@ class CBaseOutputPin : public CBasePin {
   // Settles the allocator.
   HRESULT CompleteConnect(IPin* receivePin) override;
 
-  // The downstream pin's allocator first, else the pin's own (InitAllocator: the
-  // platform's memory allocator); each is sized by DecideBufferSize and announced with
-  // NotifyAllocator.
+  // The downstream pin's allocator first, else our own (InitAllocator); each is sized
+  // by DecideBufferSize and announced with NotifyAllocator.
   virtual HRESULT DecideAllocator(IMemInputPin* pin, IMemAllocator** allocator);
   virtual HRESULT DecideBufferSize(IMemAllocator* allocator, ALLOCATOR_PROPERTIES* request) = 0;
   virtual HRESULT InitAllocator(IMemAllocator** allocator);
