@@ -86,7 +86,7 @@ void NoteAllocator(IBaseFilter* source) {
 const char* AllocatorSeenText() {
   switch (allocatorSeen) {
     case AllocatorSeen::Ours:
-      return "the pin's own (the platform's memory allocator), on every connection";
+      return "the pin's own (ours, on an SRW lock and a condition variable), on every connection";
     case AllocatorSeen::Downstream:
       return "the Null Renderer's (Wine's memory allocator), on every connection";
     case AllocatorSeen::Both:
