@@ -134,33 +134,47 @@ Indices MakeIndices() {
   return indices;
 }
 
-// Columns 0-15, 16-31, 32-47 and 48-63 of a step as B, G, R, G.
-struct Row {
-  __m512i first, second, third, fourth;
-};
+// The low 32 bytes of a register.
+MOLVANE_STEP void Store32(std::uint8_t* out, __m512i bytes) {
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), _mm512_maskz_extracti64x4_epi64(0xF, bytes, 0));
+}
 
-template <int kBytesPerPixel>
-MOLVANE_STEP Row LoadRow(const std::uint8_t* pixels, const Indices& indices) {
+// Part 0 to 3 of a step (columns 0-15, 16-31, 32-47, 48-63) as B, G, R, G. Each part loads
+// its own bytes, so few registers live at once (the 32-bit mode has eight).
+template <int kBytesPerPixel, int kPart>
+MOLVANE_STEP __m512i LoadPart(const std::uint8_t* pixels, const Indices& indices) {
   if constexpr (kBytesPerPixel == 4) {
-    return {_mm512_shuffle_epi8(_mm512_loadu_si512(pixels), indices.duplicate),
-            _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 64), indices.duplicate),
-            _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 128), indices.duplicate),
-            _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 192), indices.duplicate)};
-  } else {
+    return _mm512_shuffle_epi8(_mm512_loadu_si512(pixels + 64 * kPart), indices.duplicate);
+  } else if constexpr (kPart == 0 || kPart == 3) {
     // 64 pixels are 192 bytes, three registers exactly: nothing read past the step.
-    const __m512i first = _mm512_loadu_si512(pixels), second = _mm512_loadu_si512(pixels + 64);
-    const __m512i third = _mm512_loadu_si512(pixels + 128);
-    return {_mm512_maskz_permutexvar_epi8(kAllBytes, indices.spread[0], first),
-            _mm512_permutex2var_epi8(first, indices.spread[1], second),
-            _mm512_permutex2var_epi8(second, indices.spread[2], third),
-            _mm512_maskz_permutexvar_epi8(kAllBytes, indices.spread[3], third)};
+    return _mm512_maskz_permutexvar_epi8(kAllBytes, indices.spread[kPart],
+                                         _mm512_loadu_si512(pixels + (kPart == 0 ? 0 : 128)));
+  } else {
+    return _mm512_permutex2var_epi8(_mm512_loadu_si512(pixels + 64 * (kPart - 1)), indices.spread[kPart],
+                                    _mm512_loadu_si512(pixels + 64 * kPart));
   }
 }
 
-MOLVANE_STEP void StoreLuma(const Row& row, const Weights& w, const Indices& indices, std::uint8_t* out) {
-  const __m512i low = _mm512_permutex2var_epi8(Luma(row.first, w), indices.luma, Luma(row.second, w));
-  const __m512i high = _mm512_permutex2var_epi8(Luma(row.third, w), indices.luma, Luma(row.fourth, w));
-  _mm512_storeu_si512(out, _mm512_mask_blend_epi64(0xF0, low, high));
+// Half a step, parts kPart and kPart + 1 of both rows (32 columns, 16 blocks), from the
+// pointers at the step's first column to those at the half's.
+template <int kBytesPerPixel, int kPart>
+MOLVANE_STEP void ConvertHalf(const std::uint8_t* top, const std::uint8_t* bottom, const Weights& w,
+                              const Indices& indices, std::uint8_t* yTop, std::uint8_t* yBottom,
+                              std::uint8_t* u, std::uint8_t* v) {
+  const __m512i upperFirst = LoadPart<kBytesPerPixel, kPart>(top, indices);
+  const __m512i lowerFirst = LoadPart<kBytesPerPixel, kPart>(bottom, indices);
+  const __m512i upperSecond = LoadPart<kBytesPerPixel, kPart + 1>(top, indices);
+  const __m512i lowerSecond = LoadPart<kBytesPerPixel, kPart + 1>(bottom, indices);
+  const int column = 16 * kPart;
+  Store32(yTop + column, _mm512_permutex2var_epi8(Luma(upperFirst, w), indices.luma, Luma(upperSecond, w)));
+  Store32(yBottom + column,
+          _mm512_permutex2var_epi8(Luma(lowerFirst, w), indices.luma, Luma(lowerSecond, w)));
+  const __m512i blocks = _mm512_permutex2var_epi8(Chroma(upperFirst, lowerFirst, w), indices.chroma,
+                                                  Chroma(upperSecond, lowerSecond, w));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(u + column / 2),
+                   _mm512_maskz_extracti32x4_epi32(0xF, blocks, 0));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(v + column / 2),
+                   _mm512_maskz_extracti32x4_epi32(0xF, blocks, 2));
 }
 
 MOLVANE_STEP void Prefetch(std::uintptr_t address) {
@@ -185,21 +199,9 @@ void Avx512Rows(const std::uint8_t* top, const std::uint8_t* bottom, int from, i
       Prefetch(reinterpret_cast<std::uintptr_t>(top + x * kBytesPerPixel + line) - below);
       Prefetch(reinterpret_cast<std::uintptr_t>(bottom + x * kBytesPerPixel + line) - below);
     }
-    const Row upper = LoadRow<kBytesPerPixel>(top + x * kBytesPerPixel, indices);
-    const Row lower = LoadRow<kBytesPerPixel>(bottom + x * kBytesPerPixel, indices);
-    StoreLuma(upper, w, indices, yTop + x);
-    StoreLuma(lower, w, indices, yBottom + x);
-    // Lanes 0 and 2 of the first pair's gather, 1 and 3 of the second's: U, then V, of 32 blocks.
-    const __m512i blocks =
-        _mm512_mask_blend_epi64(0xCC,
-                                _mm512_permutex2var_epi8(Chroma(upper.first, lower.first, w), indices.chroma,
-                                                         Chroma(upper.second, lower.second, w)),
-                                _mm512_permutex2var_epi8(Chroma(upper.third, lower.third, w), indices.chroma,
-                                                         Chroma(upper.fourth, lower.fourth, w)));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(u + x / 2),
-                        _mm512_maskz_extracti64x4_epi64(0xF, blocks, 0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(v + x / 2),
-                        _mm512_maskz_extracti64x4_epi64(0xF, blocks, 1));
+    const std::uint8_t *upper = top + x * kBytesPerPixel, *lower = bottom + x * kBytesPerPixel;
+    ConvertHalf<kBytesPerPixel, 0>(upper, lower, w, indices, yTop + x, yBottom + x, u + x / 2, v + x / 2);
+    ConvertHalf<kBytesPerPixel, 2>(upper, lower, w, indices, yTop + x, yBottom + x, u + x / 2, v + x / 2);
   }
   if (x < width) kAvx2Converter.rows(top, bottom, x, width, kBytesPerPixel, c, yTop, yBottom, u, v);
 }
