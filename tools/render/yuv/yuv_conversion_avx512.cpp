@@ -161,12 +161,13 @@ template <int kBytesPerPixel, int kPart>
 MOLVANE_STEP void ConvertHalf(const std::uint8_t* top, const std::uint8_t* bottom, const Weights& w,
                               const Indices& indices, std::uint8_t* yTop, std::uint8_t* yBottom,
                               std::uint8_t* u, std::uint8_t* v) {
-  const __m512i upperFirst = LoadPart<kBytesPerPixel, kPart>(top, indices);
-  const __m512i lowerFirst = LoadPart<kBytesPerPixel, kPart>(bottom, indices);
-  const __m512i upperSecond = LoadPart<kBytesPerPixel, kPart + 1>(top, indices);
-  const __m512i lowerSecond = LoadPart<kBytesPerPixel, kPart + 1>(bottom, indices);
+  // In the order that keeps the fewest values alive: the two rows' Y, then the blocks'.
   const int column = 16 * kPart;
+  const __m512i upperFirst = LoadPart<kBytesPerPixel, kPart>(top, indices);
+  const __m512i upperSecond = LoadPart<kBytesPerPixel, kPart + 1>(top, indices);
   Store32(yTop + column, _mm512_permutex2var_epi8(Luma(upperFirst, w), indices.luma, Luma(upperSecond, w)));
+  const __m512i lowerFirst = LoadPart<kBytesPerPixel, kPart>(bottom, indices);
+  const __m512i lowerSecond = LoadPart<kBytesPerPixel, kPart + 1>(bottom, indices);
   Store32(yBottom + column,
           _mm512_permutex2var_epi8(Luma(lowerFirst, w), indices.luma, Luma(lowerSecond, w)));
   const __m512i blocks = _mm512_permutex2var_epi8(Chroma(upperFirst, lowerFirst, w), indices.chroma,
