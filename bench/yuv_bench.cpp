@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -48,9 +49,14 @@ int main() {
   const int width = 1920, height = 1080;
   std::printf("yuv_bench: RGB -> YUV 4:2:0 at %d x %d, medians of %d rounds (ms a frame)\n", width, height,
               kRounds);
-  int count = 0;
+  int count = 0, built = 0;
   const Converter* const* converters = SupportedConverters(&count);
-  std::printf("converter chosen for production: %s\n", SelectedConverter().name);
+  BuiltConverters(&built);
+  std::printf("converters built %d, run here %d:", built, count);
+  for (int index = 0; index < count; ++index) std::printf(" %s", converters[index]->name);
+  const char* request = std::getenv("MOLVANE_KERNEL_SET");
+  std::printf("\nconverter chosen for production: %s%s%s\n", SelectedConverter().name,
+              request != nullptr ? ", MOLVANE_KERNEL_SET=" : "", request != nullptr ? request : "");
   bool met = true;
   for (int bytesPerPixel : {3, 4}) {
     const FrameLayout layout = {width, height, bytesPerPixel,
@@ -70,12 +76,18 @@ int main() {
     }
     const std::vector<double> medians = MedianMilliseconds(works);
     const double copyLoop = medians[0];
-    std::printf("  RGB%d  copy loop (sse2) %7.3f   memcpy %7.3f\n", bytesPerPixel * 8, copyLoop, medians[1]);
+    // What each side moves: the copy reads and writes the frame; a conversion reads it and
+    // writes the planes, fewer bytes, so the ratio asks more of the conversion, not less.
+    // Both working sets are past the core's own caches and within the shared one.
+    std::printf("  RGB%d  copy loop (sse2) %7.3f   memcpy %7.3f   (copy moves %.1f MB, conversion %.1f MB)\n",
+                bytesPerPixel * 8, copyLoop, medians[1], 2.0 * frame.size() / 1e6,
+                double(frame.size() + planes.size()) / 1e6);
     for (int index = 0; index < count; ++index) {
       const Converter& converter = *converters[index];
       const double ratio = medians[std::size_t(index) + 2] / copyLoop;
-      std::printf("  RGB%d  %-9s %7.3f   ratio %s / copy loop %6.2f", bytesPerPixel * 8, converter.name,
-                  medians[std::size_t(index) + 2], converter.name, ratio);
+      std::printf("  RGB%d  %-9s %7.3f   ratio %s / copy loop %6.2f   / memcpy %6.2f", bytesPerPixel * 8,
+                  converter.name, medians[std::size_t(index) + 2], converter.name, ratio,
+                  medians[std::size_t(index) + 2] / medians[1]);
       if (&converter == &SelectedConverter()) {
         std::printf("   goal <= %.2f: %s", kConversionGoal, ratio <= kConversionGoal ? "met" : "MISSED");
         met = met && ratio <= kConversionGoal;

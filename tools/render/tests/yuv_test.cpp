@@ -2,6 +2,7 @@
 // every vector path byte for byte against it, and the stream's header.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <random>
@@ -98,6 +99,95 @@ TEST(YuvConversion, EveryConverterEqualsTheReference) {
           ASSERT_TRUE(got == wanted);
         }
       }
+    }
+  }
+}
+
+// A frame of 2x2 blocks, `across` a row of blocks and `down` rows of them, each block's four
+// pixels (top left, top right, bottom left, bottom right; B, G, R) given by `paint`.
+template <typename Paint>
+TestFrame BlockFrame(int across, int down, int bytesPerPixel, Paint paint) {
+  TestFrame frame;
+  frame.layout = {2 * across, 2 * down, bytesPerPixel, (std::size_t(2 * across) * bytesPerPixel + 3) / 4 * 4};
+  frame.bytes.assign(frame.layout.stride * frame.layout.height, 0);
+  std::uint8_t pixels[4][3];
+  for (int blockRow = 0; blockRow < down; ++blockRow) {
+    for (int block = 0; block < across; ++block) {
+      paint(std::int64_t(blockRow) * across + block, pixels);
+      for (int pixel = 0; pixel < 4; ++pixel) {
+        // The picture's top row is the frame's last.
+        const std::size_t row = std::size_t(2 * down - 1 - (2 * blockRow + pixel / 2));
+        std::uint8_t* at = frame.bytes.data() + row * frame.layout.stride +
+                           std::size_t(2 * block + pixel % 2) * bytesPerPixel;
+        at[0] = pixels[pixel][0], at[1] = pixels[pixel][1], at[2] = pixels[pixel][2];
+      }
+    }
+  }
+  return frame;
+}
+
+// Whether every vector path this processor runs turns `frame` into the reference's bytes.
+::testing::AssertionResult ConvertersEqualTheReference(const TestFrame& frame, Matrix matrix) {
+  int count = 0;
+  const Converter* const* converters = SupportedConverters(&count);
+  std::vector<std::uint8_t> wanted(PlanesBytes(frame.layout.width, frame.layout.height));
+  std::vector<std::uint8_t> got(wanted.size());
+  ConvertFrame(kReferenceConverter, frame.bytes.data(), frame.layout, matrix, wanted.data());
+  for (int index = 1; index < count; ++index) {
+    ConvertFrame(*converters[index], frame.bytes.data(), frame.layout, matrix, got.data());
+    const auto difference = std::mismatch(got.begin(), got.end(), wanted.begin());
+    if (difference.first != got.end()) {
+      return ::testing::AssertionFailure()
+             << converters[index]->name << " differs at plane byte " << difference.first - got.begin() << ": "
+             << int(*difference.first) << " for " << int(*difference.second);
+    }
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Every converter built that this processor does not run is named, with the reason.
+void ReportConvertersNotRun() {
+  int built = 0, count = 0;
+  const Converter* const* all = BuiltConverters(&built);
+  const Converter* const* supported = SupportedConverters(&count);
+  for (int index = 0; index < built; ++index) {
+    if (std::find(supported, supported + count, all[index]) == supported + count) {
+      std::printf("not run: %s (this processor or its system lacks its instructions)\n", all[index]->name);
+    }
+  }
+}
+
+// Beyond random frames, the cases that reach the ends of every sum: every 24-bit colour as
+// a block of four equal pixels (every Y there is, and U and V of four times each colour),
+// and every block whose twelve channels are each 0 or 255 (each sum's extremes, in every
+// mixture of signs). The rows are 4094 pixels wide, so the columns past the widest path's
+// last step go through the narrower paths it hands them to.
+TEST(YuvConversion, EveryConverterEqualsTheReferenceOnEveryColourAndEveryExtremeBlock) {
+  ReportConvertersNotRun();
+  constexpr std::int64_t kColours = std::int64_t(1) << 24;
+  constexpr int kAcross = 2047, kDown = 64;
+  for (int bytesPerPixel : {3, 4}) {
+    for (Matrix matrix : {Matrix::Bt601, Matrix::Bt709}) {
+      SCOPED_TRACE(testing::Message()
+                   << bytesPerPixel * 8 << " bits" << (matrix == Matrix::Bt709 ? " 709" : " 601"));
+      for (std::int64_t first = 0; first < kColours; first += kAcross * kDown) {
+        const TestFrame frame = BlockFrame(
+            kAcross, kDown, bytesPerPixel, [first](std::int64_t block, std::uint8_t(&pixels)[4][3]) {
+              const std::int64_t colour = (first + block) % kColours;
+              for (std::uint8_t* pixel : pixels) {
+                pixel[0] = std::uint8_t(colour), pixel[1] = std::uint8_t(colour >> 8);
+                pixel[2] = std::uint8_t(colour >> 16);
+              }
+            });
+        ASSERT_TRUE(ConvertersEqualTheReference(frame, matrix)) << "colours from " << first;
+      }
+      const TestFrame extremes =
+          BlockFrame(65, 64, bytesPerPixel, [](std::int64_t block, std::uint8_t(&pixels)[4][3]) {
+            for (int channel = 0; channel < 12; ++channel) {
+              pixels[channel / 3][channel % 3] = (block >> channel) & 1 ? 255 : 0;
+            }
+          });
+      EXPECT_TRUE(ConvertersEqualTheReference(extremes, matrix)) << "extreme blocks";
     }
   }
 }

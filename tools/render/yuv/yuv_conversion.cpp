@@ -49,6 +49,7 @@ const Converter* const* BuiltConverters(int* count) {
 #if defined(MOLVANE_YUV_X86)
     &kSse2Converter,
     &kAvx2Converter,
+    &kAvx512Converter,
 #endif
   };
   *count = static_cast<int>(sizeof built / sizeof built[0]);
@@ -65,6 +66,11 @@ const Converter* const* SupportedConverters(int* count) {
 #if defined(MOLVANE_YUV_X86)
       // The compiler's own check asks CPUID and, for AVX, whether the system saves the registers.
       if (all[index] == &kAvx2Converter && !__builtin_cpu_supports("avx2")) continue;
+      if (all[index] == &kAvx512Converter &&
+          !(__builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vnni") &&
+            __builtin_cpu_supports("avx512vbmi"))) {
+        continue;
+      }
 #endif
       list[supportedCount++] = all[index];
     }

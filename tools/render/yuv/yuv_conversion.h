@@ -51,7 +51,9 @@ constexpr std::size_t PlanesBytes(int width, int height) {
 }
 
 // One pair of picture rows (top: the upper one) from column `from` on, two columns at a
-// time: their Y, and the U and V of the blocks they make. Pointers at column 0.
+// time: their Y, and the U and V of the blocks they make. Pointers at column 0. ConvertFrame
+// takes the pairs down the picture, so the pair that comes next lies 2 * (top - bottom)
+// bytes lower in memory: a path may ask the processor for it ahead.
 using RowPairConverter = void (*)(const std::uint8_t* top, const std::uint8_t* bottom, int from, int width,
                                   int bytesPerPixel, const Coefficients& coefficients, std::uint8_t* yTop,
                                   std::uint8_t* yBottom, std::uint8_t* u, std::uint8_t* v);
@@ -65,6 +67,8 @@ extern const Converter kReferenceConverter;  // the scalar reference above
 #if defined(MOLVANE_YUV_X86)
 extern const Converter kSse2Converter;  // every x86 build has SSE2
 extern const Converter kAvx2Converter;  // where the processor and its system run AVX2
+// Where they run AVX-512 F, BW, VNNI and VBMI.
+extern const Converter kAvx512Converter;
 #endif
 
 // Every converter this build holds, the reference first; count in *count.
@@ -72,7 +76,7 @@ const Converter* const* BuiltConverters(int* count);
 // Those this processor runs, in the same order.
 const Converter* const* SupportedConverters(int* count);
 // The widest one supported, unless the environment's MOLVANE_KERNEL_SET (as for the
-// filter's kernels: "portable", "sse2", "avx2") names another that is.
+// filter's kernels: "portable", "sse2", "avx2", "avx512") names another that is.
 const Converter& SelectedConverter();
 
 // The whole frame into planes (PlanesBytes of its size).
