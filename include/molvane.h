@@ -213,8 +213,10 @@ DEFINE_GUID(CLSID_MolvanePropertyPage, 0x6b1f4e30, 0x3a7d, 0x11d5, 0x9c, 0x2e, 0
  * IFileSourceFilter (filter): a .molvane show file, UTF-8 text of "key = value" lines
  * (keys from, to, kind, duration, fps or interval, size, format, fit, easing, softness,
  * smooth; a # at the start of a line or after a blank starts a comment; picture paths
- * relative to the file's folder). Registration names the filter as the source of the .molvane extension
- * (HKEY_CLASSES_ROOT\Media Type\Extensions\.molvane, value "Source Filter").
+ * relative to the file's folder). Registration names the filter as the source of any file
+ * whose first line starts with "# molvane" (after a UTF-8 byte order mark or not), so that
+ * IGraphBuilder::RenderFile plays such a show: the check bytes of the byte stream's subtype
+ * {6B1F4E40-3A7D-11D5-9C2E-4F7B21D0A8C3} in HKEY_CLASSES_ROOT\Media Type.
  *   Load(path, type): reads and checks the whole file, then sets what it gives through
  *     the interfaces above (the pictures through ITransitionPictures::LoadPictures,
  *     a picture left out black when the other is given); a key left out keeps its

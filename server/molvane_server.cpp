@@ -15,7 +15,7 @@
 #include "class_factory.h"
 #include "property_page.h"
 #include "registration.h"
-#include "show_file_extension.h"
+#include "show_file_signature.h"
 #include "transition_filter.h"
 // clang-format on
 
@@ -59,24 +59,24 @@ CFactoryTemplate g_Templates[] = {
 };
 int g_cTemplates = static_cast<int>(std::size(g_Templates));
 
-// The classes, then the extension that names the filter: a registration that fails
+// The classes, then the show file's signature that names the filter: a registration that fails
 // part way leaves nothing behind.
 STDAPI DllRegisterServer() {
   HRESULT result = AMovieDllRegisterServer2(TRUE);
   if (FAILED(result)) return result;
-  result = RegisterShowFileExtension();
+  result = RegisterShowFileSignature();
   if (FAILED(result)) {
-    UnregisterShowFileExtension();
+    UnregisterShowFileSignature();
     AMovieDllRegisterServer2(FALSE);
   }
   return result;
 }
 
-// The extension first: it must never name a class that is no longer registered.
+// The signature first: it must never name a class that is no longer registered.
 STDAPI DllUnregisterServer() {
-  const HRESULT extension = UnregisterShowFileExtension();
+  const HRESULT signature = UnregisterShowFileSignature();
   const HRESULT classes = AMovieDllRegisterServer2(FALSE);
-  return FAILED(extension) ? extension : classes;
+  return FAILED(signature) ? signature : classes;
 }
 
 // The C runtime's own DLL entry initialises the runtime and our static data

@@ -1,5 +1,5 @@
 // A .molvane file played as a player plays it: Molvane.ax registered, then
-// IGraphBuilder::RenderFile, which finds the filter by the file's extension and builds
+// IGraphBuilder::RenderFile, which finds the filter by the file's first bytes and builds
 // the graph to the video renderer; and the same file loaded through IFileSourceFilter
 // into a second graph whose grabber sees the frames. The renderer needs an X display:
 // CTest runs this program under tools/with-display.sh, in a prefix whose registry is
@@ -22,9 +22,11 @@ namespace molvane::testing {
 namespace {
 
 // 0.2 s of RGB32 frames every 40 ms: six of them, the first picture's (blue) until
-// halfway, then the second's (red); both pictures beside the file.
-constexpr char kShow[] =
+// halfway, then the second's (red); both pictures beside the file. The first line is
+// the signature a graph recognises a show by.
+constexpr char kShowLines[] =
     "from = blue.bmp\nto = red.bmp\nkind = cut\nduration = 0.2\nsize = 64x48\nformat = rgb32\n";
+const std::string kShow = std::string("# molvane show\n") + kShowLines;
 constexpr int kShowFrames = 6;
 constexpr std::size_t kShowFrameBytes = 64 * 48 * 4;
 
@@ -64,41 +66,12 @@ ComPtr<IBaseFilter> FindFilter(IGraphBuilder* graph, REFCLSID clsid) {
   return nullptr;
 }
 
-// The source filter the platform's table of extensions names for the file, created,
-// given the file and added to the graph: what RenderFile does on Windows. Wine 8's
-// graph reads the same entry but then opens every file with its own File Source
-// (Async.), which no filter downstream reads a show from.
-HRESULT AddSourceByExtension(IGraphBuilder* graph, const std::wstring& path, ComPtr<IBaseFilter>* source) {
-  wchar_t text[64] = {};
-  DWORD bytes = sizeof(text);
-  const LONG error = RegGetValueW(HKEY_CLASSES_ROOT, L"Media Type\\Extensions\\.molvane", L"Source Filter",
-                                  RRF_RT_REG_SZ, nullptr, text, &bytes);
-  if (error != ERROR_SUCCESS) return HRESULT_FROM_WIN32(error);
-  CLSID clsid = GUID_NULL;
-  HRESULT result = CLSIDFromString(text, &clsid);
-  if (SUCCEEDED(result)) result = CreateInstance(clsid, IID_IBaseFilter, *source);
-  ComPtr<IFileSourceFilter> file;
-  if (SUCCEEDED(result)) result = (*source)->QueryInterface(IID_IFileSourceFilter, &file);
-  if (SUCCEEDED(result)) result = file->Load(path.c_str(), nullptr);
-  if (SUCCEEDED(result)) result = graph->AddFilter(source->Get(), path.c_str());
-  return result;
-}
-
 TEST_F(ShowRenderFile, RenderFileBuildsTheGraphToARendererAndPlays) {
   ComPtr<IGraphBuilder> graph;
   ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
-  const HRESULT rendered = graph->RenderFile(show.c_str(), nullptr);
+  ASSERT_EQ(graph->RenderFile(show.c_str(), nullptr), S_OK);
   ComPtr<IBaseFilter> source = FindFilter(graph.Get(), CLSID_Molvane);
-  if (!source) {
-    // Wine 8: the File Source (Async.) was picked and nothing could read its stream.
-    ASSERT_EQ(rendered, VFW_E_CANNOT_RENDER);
-    graph.Reset();
-    ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
-    ASSERT_EQ(AddSourceByExtension(graph.Get(), show, &source), S_OK);
-    ASSERT_EQ(graph->Render(FindPin(source.Get(), PINDIR_OUTPUT).Get()), S_OK);
-  } else {
-    ASSERT_EQ(rendered, S_OK);
-  }
+  ASSERT_TRUE(source) << "the graph picked another source for the show";
 
   ComPtr<IFileSourceFilter> file;
   ASSERT_EQ(source->QueryInterface(IID_IFileSourceFilter, &file), S_OK);
@@ -129,6 +102,37 @@ TEST_F(ShowRenderFile, RenderFileBuildsTheGraphToARendererAndPlays) {
   control->Stop();
   renderer->Stop();
   source->Stop();
+}
+
+// The graph's choice of source, as RenderFile makes it first: the filter for a file that
+// starts with the signature, after a byte order mark or not, whatever its name; the
+// graph's own File Source (Async.) for a show without it, or for another text that starts
+// with a comment.
+TEST_F(ShowRenderFile, TheSignatureAloneMakesTheGraphPickTheFilter) {
+  const struct {
+    const wchar_t* name;
+    std::string bytes;
+    bool ours;
+  } cases[] = {
+      {L"marked.molvane", kShow, true},
+      {L"marked-after-mark.molvane", "\xEF\xBB\xBF" + kShow, true},
+      {L"marked.txt", kShow, true},
+      {L"unmarked.molvane", kShowLines, false},
+      {L"playlist.m3u", "#EXTM3U\n#EXTINF:1,one\nblue.bmp\n", false},
+      {L"script.molvane", "#!/bin/sh\n# molvane show\n", false},
+  };
+  for (const auto& file : cases) {
+    SCOPED_TRACE(::testing::Message() << file.bytes.substr(0, 20));
+    const std::wstring path = folder.Write(file.name, file.bytes);
+    ASSERT_FALSE(path.empty());
+    ComPtr<IGraphBuilder> graph;
+    ASSERT_EQ(CreateInstance(CLSID_FilterGraph, IID_IGraphBuilder, graph), S_OK);
+    ComPtr<IBaseFilter> source;
+    ASSERT_EQ(graph->AddSourceFilter(path.c_str(), L"source", &source), S_OK);
+    CLSID picked = GUID_NULL;
+    ASSERT_EQ(source->GetClassID(&picked), S_OK);
+    EXPECT_EQ(picked, file.ours ? CLSID_Molvane : CLSID_AsyncReader);
+  }
 }
 
 TEST_F(ShowRenderFile, TheSameFileLoadedIntoASecondGraphGivesTheShowsFrames) {
