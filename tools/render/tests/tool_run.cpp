@@ -47,7 +47,8 @@ StartedTool::StartedTool(const std::wstring& arguments, const TemporaryFolder& f
     CloseHandle(process.hThread);
     process_ = process.hProcess;
   } else {
-    ADD_FAILURE() << "cannot start " << Utf8(command_);
+    const DWORD error = GetLastError();
+    ADD_FAILURE() << "cannot start " << Utf8(command_) << ": error " << error;
   }
   CloseHandle(output);
 }
