@@ -23,6 +23,16 @@ std::wstring ToolPath() {
   return path[0] == L'\\' ? L"Z:" + path : path;
 }
 
+// The log's name with the run's number before its extension. Under load a process
+// of Wine's may keep a finished tool's inherited log handle open for a while, so the
+// log can neither be deleted nor created again: each run writes a file of its own.
+std::wstring NumberedLog(const std::wstring& name) {
+  static volatile LONG runs = 0;
+  const std::wstring number = L"-" + std::to_wstring(InterlockedIncrement(&runs));
+  const std::size_t dot = name.rfind(L'.');
+  return dot == std::wstring::npos ? name + number : name.substr(0, dot) + number + name.substr(dot);
+}
+
 }  // namespace
 
 RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) {
@@ -31,10 +41,14 @@ RunResult RunTool(const std::wstring& arguments, const TemporaryFolder& folder) 
 
 StartedTool::StartedTool(const std::wstring& arguments, const TemporaryFolder& folder,
                          const std::wstring& log)
-    : command_(L"\"" + ToolPath() + L"\" " + arguments), log_(folder.File(log)) {
+    : command_(L"\"" + ToolPath() + L"\" " + arguments), log_(folder.File(NumberedLog(log))) {
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
   HANDLE output =
       CreateFileW(log_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  if (output == INVALID_HANDLE_VALUE) {
+    ADD_FAILURE() << "cannot create the tool's log " << Utf8(log_) << ": error " << GetLastError();
+    return;
+  }
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
