@@ -5,10 +5,14 @@
 #include "avi_limits.h"
 #include "png_writer.h"
 #include "text.h"
+#include "wave_header.h"
 #include "yuv_stream.h"
 
 namespace molvane::render {
 namespace {
+
+// The music track's buffers towards the mux: one frame's samples each.
+constexpr long kAudioBuffers = 2;
 
 std::string CannotWrite(const std::wstring& path, HRESULT result) {
   return "cannot write '" + Utf8(path) + "': " + DescribeResult(result);
@@ -42,6 +46,20 @@ HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstri
       }
     }
   }
+  // The music track is an input too, and the .wav beside a .y4m an output.
+  const std::wstring wave = WavePath(options);
+  if (options.audio) {
+    const struct {
+      const std::wstring& path;
+      const char* option;
+    } written[] = {{outputs[0].path, "--out"}, {wave, "the audio of --out"}, {options.sheetPath, "--sheet"}};
+    for (const auto& output : written) {
+      if (output.path.empty() || !SameFile(output.path, options.audio->Path())) continue;
+      *error = std::string(output.option) + " '" + Utf8(output.path) +
+               "' is the --audio file: choose another file for the output";
+      return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    }
+  }
   if (!options.outPath.empty() && !options.sheetPath.empty() && !WritesToStandardOutput(options) &&
       SameFile(options.outPath, options.sheetPath)) {
     *error = "--out and --sheet both name '" + Utf8(options.outPath) + "'";
@@ -69,15 +87,25 @@ bool WritesYuv(const OutputRequest& request) {
   return WritesToStandardOutput(request) || EndsWithY4m(request.outPath);
 }
 
+std::wstring WavePath(const OutputRequest& request) {
+  if (!request.audio || WritesToStandardOutput(request) || !EndsWithY4m(request.outPath)) return {};
+  return request.outPath.substr(0, request.outPath.size() - 4) + L".wav";
+}
+
 RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
                              int sheetCells)
     : factory_(factory), options_(options) {
   if (!options.sheetPath.empty())
     sheet_ = std::make_unique<ContactSheet>(expectedFrames, options.format, sheetCells);
+  if (options.audio && !options.outPath.empty())
+    audio_ = std::make_unique<FrameAudio>(options.audio, expectedFrames, options.spacing.Units(),
+                                          options.audioFadeSeconds);
 }
 
 RenderOutputs::~RenderOutputs() {
   if (yuv_) yuv_->Close();  // before the pending file deletes it
+  if (wave_) wave_->Close();
+  if (audioSource_ != nullptr) audioSource_->Release();
   if (encoded_ != nullptr) encoded_->Release();
   if (aviSink_ != nullptr) {
     aviSink_->Stream().Close();  // before the pending file deletes it
@@ -136,6 +164,7 @@ HRESULT RenderOutputs::Open(std::string* error) {
     if (codec.encode != nullptr)
       encodedFrame_.reserve(static_cast<std::size_t>(codec.largestFrame(options_.format)));
   }
+  if (audio_ && FAILED(result = OpenAudio(error))) return result;
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
     if (FAILED(result = Probe(sheetFile_->TemporaryPath()))) {
@@ -159,6 +188,43 @@ HRESULT RenderOutputs::Open(std::string* error) {
   return S_OK;
 }
 
+HRESULT RenderOutputs::OpenAudio(std::string* error) {
+  WAVEFORMATEX wave = {};
+  wave.wFormatTag = WAVE_FORMAT_PCM;
+  wave.nChannels = audio_->Channels();
+  wave.nSamplesPerSec = audio_->Rate();
+  wave.wBitsPerSample = 16;
+  wave.nBlockAlign = static_cast<WORD>(audio_->BlockBytes());
+  wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
+  if (!yuv_) {
+    AM_MEDIA_TYPE type = {};
+    type.majortype = MEDIATYPE_Audio;
+    type.subtype = MEDIASUBTYPE_PCM;
+    type.bFixedSizeSamples = TRUE;
+    type.lSampleSize = wave.nBlockAlign;
+    type.formattype = FORMAT_WaveFormatEx;
+    type.cbFormat = sizeof wave;
+    type.pbFormat = reinterpret_cast<BYTE*>(&wave);
+    audioSource_ = new EncodedFrameSource(type, options_.spacing.Units(), kAudioBuffers,
+                                          audio_->LargestFrameBytes(), "PCM audio");
+    return S_OK;
+  }
+  const std::wstring path = WavePath(options_);
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(audio_->Shape().samples) * audio_->BlockBytes();
+  if (bytes > kLargestWaveDataBytes) {
+    *error = "the audio '" + Utf8(path) + "' would be more than the 4 GiB a WAV file holds: shorten the show";
+    return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+  }
+  RemoveStalePartials(FolderPrefix(path));
+  waveFile_ = std::make_unique<PendingFile>(path);
+  wave_ = std::make_unique<WaveFile>();
+  const HRESULT result = wave_->Open(waveFile_->TemporaryPath(), audio_->Rate(), audio_->Channels(),
+                                     static_cast<std::uint32_t>(bytes));
+  if (FAILED(result)) *error = CannotWrite(path, result);
+  return result;
+}
+
 // A file being written stays writable after its folder is deleted, on Linux under Wine
 // too: only a look at the temporaries finds that the run writes into nothing.
 HRESULT RenderOutputs::CheckStillThere() {
@@ -171,6 +237,8 @@ HRESULT RenderOutputs::CheckStillThere() {
     const std::wstring& output;
   } pending[] = {{avi_ ? &avi_->TemporaryPath() : nullptr, options_.outPath},
                  {yuvFile_ ? &yuvFile_->TemporaryPath() : nullptr, options_.outPath},
+                 {waveFile_ ? &waveFile_->TemporaryPath() : nullptr,
+                  waveFile_ ? waveFile_->FinalPath() : options_.outPath},
                  {sheetFile_ ? &sheetFile_->TemporaryPath() : nullptr, options_.sheetPath},
                  {frames_ ? &frames_->TemporaryPath() : nullptr, options_.framesDirectory}};
   for (const auto& entry : pending) {
@@ -198,6 +266,16 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
     if (SUCCEEDED(result)) result = encoded_->Deliver(index, bytes, size);
     if (FAILED(result)) return result;
   }
+  if (audio_) {
+    // The frame's samples right after it: the mux interleaves them as they come.
+    const std::uint8_t* samples = nullptr;
+    std::size_t size = 0;
+    HRESULT result = audio_->Frame(index, &samples, &size);
+    if (SUCCEEDED(result) && size != 0)
+      result =
+          audioSource_ != nullptr ? audioSource_->Deliver(index, samples, size) : wave_->Write(samples, size);
+    if (FAILED(result)) return result;
+  }
   if (!frames_) return S_OK;
   return WritePng(factory_, FramePath(frames_->TemporaryPath(), index),
                   BitmapFromFrame(frame, options_.format));
@@ -219,6 +297,10 @@ HRESULT RenderOutputs::Commit(std::string* error) {
     *error = CannotWrite(options_.outPath, result);
     return result;
   }
+  if (wave_ && FAILED(result = wave_->Close())) {
+    *error = CannotWrite(waveFile_->FinalPath(), result);
+    return result;
+  }
   if (sheet_ && FAILED(result = WritePng(factory_, sheetFile_->TemporaryPath(), sheet_->Compose()))) {
     *error = CannotWrite(options_.sheetPath, result);
     return result;
@@ -238,7 +320,7 @@ HRESULT RenderOutputs::Commit(std::string* error) {
       return result;
     }
   }
-  for (PendingFile* file : {avi_.get(), yuvFile_.get(), sheetFile_.get()}) {
+  for (PendingFile* file : {avi_.get(), yuvFile_.get(), waveFile_.get(), sheetFile_.get()}) {
     if (file != nullptr && FAILED(result = file->Commit())) {
       if (frames_) frames_->Undo();
       *error = CannotWrite(file->FinalPath(), result);

@@ -14,8 +14,10 @@
 #include "contact_sheet.h"
 #include "encoded_source.h"
 #include "file_sink.h"
+#include "frame_audio.h"
 #include "output_request.h"
 #include "pending_file.h"
+#include "wave_file.h"
 #include "yuv_stream.h"
 
 namespace molvane::render {
@@ -41,6 +43,8 @@ class RenderOutputs {
   FileSinkFilter* AviSink() const { return aviSink_; }
   // The mux's source of frames, in the video's coding, or null when no .avi was asked for.
   EncodedFrameSource* EncodedSource() const { return encoded_; }
+  // The mux's source of the music track's samples, or null without a track in an .avi.
+  EncodedFrameSource* AudioSource() const { return audioSource_; }
 
   // Takes one frame on the streaming thread.
   HRESULT TakeFrame(int index, long long mediaStart, const std::uint8_t* frame);
@@ -63,9 +67,13 @@ class RenderOutputs {
   std::unique_ptr<PendingFile> avi_;
   FileSinkFilter* aviSink_ = nullptr;
   EncodedFrameSource* encoded_ = nullptr;
-  std::vector<std::uint8_t> encodedFrame_;  // the frame being encoded, on the streaming thread
-  std::unique_ptr<YuvStream> yuv_;          // --out FILE.y4m or -
-  std::unique_ptr<PendingFile> yuvFile_;    // the .y4m's; none for standard output
+  std::vector<std::uint8_t> encodedFrame_;     // the frame being encoded, on the streaming thread
+  std::unique_ptr<YuvStream> yuv_;             // --out FILE.y4m or -
+  std::unique_ptr<PendingFile> yuvFile_;       // the .y4m's; none for standard output
+  std::unique_ptr<FrameAudio> audio_;          // --audio: each frame's samples
+  EncodedFrameSource* audioSource_ = nullptr;  // into the .avi
+  std::unique_ptr<PendingFile> waveFile_;      // or into the .wav beside a .y4m
+  std::unique_ptr<WaveFile> wave_;
   std::unique_ptr<PendingFile> sheetFile_;
   std::unique_ptr<ContactSheet> sheet_;
   std::unique_ptr<PendingFolder> frames_;
@@ -74,6 +82,8 @@ class RenderOutputs {
 
   // Whether every temporary is still there, looked at no more often than kLookInterval.
   HRESULT CheckStillThere();
+  // The music track's stream into the .avi, or its .wav beside the .y4m.
+  HRESULT OpenAudio(std::string* error);
 };
 
 }  // namespace molvane::render
