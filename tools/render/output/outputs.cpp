@@ -4,9 +4,13 @@
 
 #include "avi_limits.h"
 #include "png_writer.h"
+#include "render_graph.h"
+#include "run_checks.h"
 #include "text.h"
 #include "wave_header.h"
 #include "yuv_stream.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace molvane::render {
 namespace {
@@ -83,6 +87,37 @@ bool EndsWithY4m(const std::wstring& path) {
 
 bool WritesToStandardOutput(const OutputRequest& request) { return request.outPath == kStandardOutputPath; }
 
+AM_MEDIA_TYPE SoundMediaType(WAVEFORMATEX* wave) {
+  AM_MEDIA_TYPE type = {};
+  type.majortype = MEDIATYPE_Audio;
+  type.subtype = MEDIASUBTYPE_PCM;
+  type.bFixedSizeSamples = TRUE;
+  type.lSampleSize = wave->nBlockAlign;
+  type.formattype = FORMAT_WaveFormatEx;
+  type.cbFormat = sizeof *wave;
+  type.pbFormat = reinterpret_cast<BYTE*>(wave);
+  return type;
+}
+
+bool AviMuxTakesSound(WAVEFORMATEX wave) {
+  ComPtr<IGraphBuilder> graph;
+  ComPtr<IBaseFilter> mux;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph))) ||
+      FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mux))))
+    return false;
+  ComPtr<IBaseFilter> source;
+  source.Attach(new EncodedFrameSource(SoundMediaType(&wave), 1, 1, wave.nBlockAlign, "PCM audio"));
+  ComPtr<IPin> output, input;
+  bool takes = SUCCEEDED(graph->AddFilter(mux.Get(), L"AVI Mux")) &&
+               SUCCEEDED(graph->AddFilter(source.Get(), L"Audio Source")) &&
+               SUCCEEDED(FindFreePin(source.Get(), PINDIR_OUTPUT, &output)) &&
+               SUCCEEDED(FindFreePin(mux.Get(), PINDIR_INPUT, &input)) &&
+               SUCCEEDED(graph->ConnectDirect(output.Get(), input.Get(), nullptr));
+  graph->RemoveFilter(source.Get());
+  graph->RemoveFilter(mux.Get());
+  return takes;
+}
+
 bool WritesYuv(const OutputRequest& request) {
   return WritesToStandardOutput(request) || EndsWithY4m(request.outPath);
 }
@@ -148,6 +183,20 @@ HRESULT RenderOutputs::Open(std::string* error) {
       *error = CannotWrite(options_.outPath, result);
       return result;
     }
+  } else if (!options_.outPath.empty() && audio_ && !AviMuxTakesSound(AudioFormat())) {
+    // The tool interleaves the frames and their samples itself.
+    avi_ = std::make_unique<PendingFile>(options_.outPath);
+    VIDEOINFOHEADER format;
+    VideoMediaType(*options_.codec, options_.format, options_.spacing.Units(), &format);
+    aviWriter_ = std::make_unique<AviWriter>();
+    result = aviWriter_->Open(avi_->TemporaryPath(), format.bmiHeader, options_.spacing.Units(),
+                              AudioFormat(), LargestAviBytesOfMux());
+    if (FAILED(result)) {
+      *error = CannotWrite(options_.outPath, result);
+      return result;
+    }
+    if (options_.codec->encode != nullptr)
+      encodedFrame_.reserve(static_cast<std::size_t>(options_.codec->largestFrame(options_.format)));
   } else if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
     result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, LargestAviBytesOfMux());
@@ -164,7 +213,7 @@ HRESULT RenderOutputs::Open(std::string* error) {
     if (codec.encode != nullptr)
       encodedFrame_.reserve(static_cast<std::size_t>(codec.largestFrame(options_.format)));
   }
-  if (audio_ && FAILED(result = OpenAudio(error))) return result;
+  if (audio_ && !aviWriter_ && FAILED(result = OpenAudio(error))) return result;
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
     if (FAILED(result = Probe(sheetFile_->TemporaryPath()))) {
@@ -188,7 +237,7 @@ HRESULT RenderOutputs::Open(std::string* error) {
   return S_OK;
 }
 
-HRESULT RenderOutputs::OpenAudio(std::string* error) {
+WAVEFORMATEX RenderOutputs::AudioFormat() const {
   WAVEFORMATEX wave = {};
   wave.wFormatTag = WAVE_FORMAT_PCM;
   wave.nChannels = audio_->Channels();
@@ -196,16 +245,13 @@ HRESULT RenderOutputs::OpenAudio(std::string* error) {
   wave.wBitsPerSample = 16;
   wave.nBlockAlign = static_cast<WORD>(audio_->BlockBytes());
   wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
+  return wave;
+}
+
+HRESULT RenderOutputs::OpenAudio(std::string* error) {
+  WAVEFORMATEX wave = AudioFormat();
   if (!yuv_) {
-    AM_MEDIA_TYPE type = {};
-    type.majortype = MEDIATYPE_Audio;
-    type.subtype = MEDIASUBTYPE_PCM;
-    type.bFixedSizeSamples = TRUE;
-    type.lSampleSize = wave.nBlockAlign;
-    type.formattype = FORMAT_WaveFormatEx;
-    type.cbFormat = sizeof wave;
-    type.pbFormat = reinterpret_cast<BYTE*>(&wave);
-    audioSource_ = new EncodedFrameSource(type, options_.spacing.Units(), kAudioBuffers,
+    audioSource_ = new EncodedFrameSource(SoundMediaType(&wave), options_.spacing.Units(), kAudioBuffers,
                                           audio_->LargestFrameBytes(), "PCM audio");
     return S_OK;
   }
@@ -258,12 +304,13 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
     const HRESULT written = yuv_->Write(frame);
     if (FAILED(written)) return written;
   }
-  if (encoded_ != nullptr) {
+  if (encoded_ != nullptr || aviWriter_) {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     HRESULT result = EncodeVideoFrame(*options_.codec, factory_, frame, options_.format, options_.quality,
                                       &encodedFrame_, &bytes, &size);
-    if (SUCCEEDED(result)) result = encoded_->Deliver(index, bytes, size);
+    if (SUCCEEDED(result))
+      result = aviWriter_ ? aviWriter_->WriteFrame(bytes, size) : encoded_->Deliver(index, bytes, size);
     if (FAILED(result)) return result;
   }
   if (audio_) {
@@ -272,8 +319,9 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
     std::size_t size = 0;
     HRESULT result = audio_->Frame(index, &samples, &size);
     if (SUCCEEDED(result) && size != 0)
-      result =
-          audioSource_ != nullptr ? audioSource_->Deliver(index, samples, size) : wave_->Write(samples, size);
+      result = aviWriter_                ? aviWriter_->WriteSamples(samples, size)
+               : audioSource_ != nullptr ? audioSource_->Deliver(index, samples, size)
+                                         : wave_->Write(samples, size);
     if (FAILED(result)) return result;
   }
   if (!frames_) return S_OK;
@@ -292,6 +340,10 @@ HRESULT RenderOutputs::Commit(std::string* error) {
       *error = CannotWrite(options_.outPath, result);
       return result;
     }
+  }
+  if (aviWriter_ && FAILED(result = aviWriter_->Close())) {
+    *error = WriteFailure(options_.outPath, result);
+    return result;
   }
   if (yuv_ && FAILED(result = yuv_->Close())) {
     *error = CannotWrite(options_.outPath, result);

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "avi_writer.h"
 #include "contact_sheet.h"
 #include "encoded_source.h"
 #include "file_sink.h"
@@ -21,6 +22,11 @@
 #include "yuv_stream.h"
 
 namespace molvane::render {
+
+// The media type of PCM sound of the format (its block, not copied).
+AM_MEDIA_TYPE SoundMediaType(WAVEFORMATEX* wave);
+// Whether the system's AVI Mux takes a stream of PCM sound of the format: Wine's takes video alone.
+bool AviMuxTakesSound(WAVEFORMATEX wave);
 
 class RenderOutputs {
  public:
@@ -57,6 +63,8 @@ class RenderOutputs {
   // The output whose temporary file or folder vanished during the run (its folder
   // deleted), found at the frame that looked; empty while they are all there.
   const std::wstring& VanishedOutput() const { return vanished_; }
+  // The first failure of the tool's own writing of the .avi (with a track); S_OK without it.
+  HRESULT AviWriteFailure() const { return aviWriter_ ? aviWriter_->FirstFailure() : S_OK; }
 
   // "frame-0007.png" inside the frames folder (no second separator after one the user wrote).
   static std::wstring FramePath(const std::wstring& folder, int index);
@@ -65,6 +73,7 @@ class RenderOutputs {
   IWICImagingFactory* factory_;
   const OutputRequest options_;
   std::unique_ptr<PendingFile> avi_;
+  std::unique_ptr<AviWriter> aviWriter_;  // the .avi with a track, where the mux takes none
   FileSinkFilter* aviSink_ = nullptr;
   EncodedFrameSource* encoded_ = nullptr;
   std::vector<std::uint8_t> encodedFrame_;     // the frame being encoded, on the streaming thread
@@ -84,6 +93,7 @@ class RenderOutputs {
   HRESULT CheckStillThere();
   // The music track's stream into the .avi, or its .wav beside the .y4m.
   HRESULT OpenAudio(std::string* error);
+  WAVEFORMATEX AudioFormat() const;
 };
 
 }  // namespace molvane::render

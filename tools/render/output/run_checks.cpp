@@ -58,8 +58,8 @@ HRESULT RunOutcome(RenderOutputs* outputs, FrameTap* tap, HRESULT runResult, con
     *error = WriteFailure(outputs->VanishedOutput(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
   }
-  const HRESULT aviFailure =
-      outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure() : S_OK;
+  const HRESULT aviFailure = outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure()
+                                                           : outputs->AviWriteFailure();
   if (FAILED(aviFailure)) {
     *error = WriteFailure(options.outPath, aviFailure);
     return aviFailure;

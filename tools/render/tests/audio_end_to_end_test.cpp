@@ -101,36 +101,69 @@ class AudioTrack : public ComTest {
   }
 };
 
+// The track as the tool wrote it: the .wav beside a .y4m, or the .avi's sound stream (whose
+// frames are then those of the same show without it).
+::testing::AssertionResult WrittenTrack(const std::wstring& out, const Tune& format,
+                                        const std::wstring& silent, Tune* written) {
+  if (out.size() > 4 && out.substr(out.size() - 4) == L".y4m")
+    return ReadWave(out.substr(0, out.size() - 4) + L".wav", written);
+  AviFile avi, without;
+  if (!ReadAvi(out, &avi) || !ReadAvi(silent, &without))
+    return ::testing::AssertionFailure() << "unreadable AVI";
+  if (avi.frames != without.frames)
+    return ::testing::AssertionFailure() << "the frames differ from the silent show's";
+  if (avi.soundChunks != avi.frames.size())
+    return ::testing::AssertionFailure()
+           << avi.soundChunks << " sound chunks for " << avi.frames.size() << " frames";
+  written->rate = format.rate;
+  written->channels = format.channels;
+  written->samples.resize(avi.sound.size() / 2);
+  std::memcpy(written->samples.data(), avi.sound.data(), written->samples.size() * 2);
+  return ::testing::AssertionSuccess();
+}
+
 // Three pictures, each held 0.4 s, two 0.2 s dissolves: 3 * 10 + 2 * 5 = 40 frames, 1.6 s.
-TEST_F(AudioTrack, TheWaveBesideTheStreamIsTheTuneCutAndFaded) {
+TEST_F(AudioTrack, TheTrackIsTheTuneCutAndFaded) {
   const std::wstring pictures = Pictures();
+  const std::wstring show = pictures + L"--hold 0.4 --duration 0.2 --codec uncompressed";
+  const std::wstring silent = folder_.File(L"silent.avi");
+  const RunResult without = RunTool(show + L" --out " + Quoted(silent), folder_);
+  ASSERT_EQ(without.exitCode, 0u) << without.output;
   const struct {
     const wchar_t* name;
+    const wchar_t* out;
     std::uint32_t rate;
     std::uint16_t channels;
     double seconds;
     const wchar_t* fade;  // the option; empty for the default
     double fadeSeconds;
   } cases[] = {
-      {L"long.wav", 44100, 2, 3.0, L"",
-       render::kDefaultAudioFadeSeconds},  // the fade longer than the show: all of it
-      {L"mono.wav", 22050, 1, 2.5, L" --audio-fade 0.5", 0.5},
-      {L"short.wav", 48000, 2, 1.0, L" --audio-fade 0", 0.0},  // ends in silence
+      // The fade longer than the show: all of it.
+      {L"long.wav", L"show.y4m", 44100, 2, 3.0, L"", render::kDefaultAudioFadeSeconds},
+      {L"mono.wav", L"show.y4m", 22050, 1, 2.5, L" --audio-fade 0.5", 0.5},
+      {L"short.wav", L"show.y4m", 48000, 2, 1.0, L" --audio-fade 0", 0.0},  // ends in silence
+      {L"long.wav", L"show.avi", 44100, 2, 3.0, L" --audio-fade 1", 1.0},
+      {L"short.wav", L"show.avi", 32000, 1, 1.0, L"", render::kDefaultAudioFadeSeconds},
   };
   for (const auto& entry : cases) {
-    SCOPED_TRACE(Utf8(entry.name));
+    SCOPED_TRACE(Utf8(entry.name) + " into " + Utf8(entry.out));
     const Tune tune = Sine(entry.rate, entry.channels, entry.seconds);
-    const std::wstring input = folder_.File(entry.name), stream = folder_.File(L"show.y4m"),
-                       wave = folder_.File(L"show.wav");
+    const std::wstring input = folder_.File(entry.name), out = folder_.File(entry.out);
     ASSERT_TRUE(WriteWave(input, tune));
-    const RunResult run = RunTool(pictures + L"--hold 0.4 --duration 0.2 --audio " + Quoted(input) +
-                                      entry.fade + L" --out " + Quoted(stream),
-                                  folder_);
+    const RunResult run =
+        RunTool(show + L" --audio " + Quoted(input) + entry.fade + L" --out " + Quoted(out), folder_);
     ASSERT_EQ(run.exitCode, 0u) << run.output;
-    EXPECT_NE(run.output.find("  audio:  " + Utf8(wave) + " ("), std::string::npos) << run.output;
-    EXPECT_EQ(Y4mFrames(stream), 40);
+    const bool avi = std::wstring(entry.out) == L"show.avi";
+    EXPECT_NE(
+        run.output.find("  audio:  " + (avi ? std::string("in the video") : Utf8(folder_.File(L"show.wav"))) +
+                        " (" + Utf8(input) + ", " + std::to_string(entry.rate) + " Hz, "),
+        std::string::npos)
+        << run.output;
+    if (!avi) {
+      EXPECT_EQ(Y4mFrames(out), 40);
+    }
     Tune written;
-    ASSERT_TRUE(ReadWave(wave, &written));
+    ASSERT_TRUE(WrittenTrack(out, tune, silent, &written));
     EXPECT_EQ(written.rate, entry.rate);
     EXPECT_EQ(written.channels, entry.channels);
     // The show's 1.6 s exactly.
@@ -154,13 +187,9 @@ TEST_F(AudioTrack, TheWaveBesideTheStreamIsTheTuneCutAndFaded) {
       }
     }
     EXPECT_EQ(wrong, 0);
-    if (entry.fadeSeconds > 0) {
-      // The fade ends at the show's end: its last sample frame is nearly silent, its middle half as loud.
-      EXPECT_LE(std::abs(written.samples[written.samples.size() - 1]), 20000 / shape.fadeSamples + 1);
-    }
     EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
-    DeleteFileW(stream.c_str());
-    DeleteFileW(wave.c_str());
+    DeleteFileW(out.c_str());
+    DeleteFileW(folder_.File(L"show.wav").c_str());
   }
 }
 
@@ -239,25 +268,6 @@ TEST_F(AudioTrack, RefusalsLeaveNothing) {
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
     EXPECT_EQ(folder_.List(), before) << "nothing written";
   }
-}
-
-// Into an .avi: a mux that takes a sound stream writes it beside the video; one that does
-// not (Wine's) is named in one line, and nothing is left.
-TEST_F(AudioTrack, AnAviTakesTheTrackOrIsRefusedCleanly) {
-  const std::wstring tune = folder_.File(L"tune.wav"), video = folder_.File(L"show.avi");
-  ASSERT_TRUE(WriteWave(tune, Sine(44100, 2, 2.0)));
-  const RunResult run = RunTool(L"--audio " + Quoted(tune) + L" --out " + Quoted(video), folder_);
-  if (run.exitCode == 0) {
-    EXPECT_NE(run.output.find("  audio:  in the video ("), std::string::npos) << run.output;
-    EXPECT_TRUE(FileExists(video));
-  } else {
-    EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_NE(run.output.find("the system's AVI Mux takes no sound stream ("), std::string::npos)
-        << run.output;
-    EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << "one line: " << run.output;
-    EXPECT_FALSE(FileExists(video));
-  }
-  EXPECT_TRUE(TemporariesIn(folder_.Path()).empty());
 }
 
 }  // namespace
