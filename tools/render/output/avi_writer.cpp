@@ -155,10 +155,10 @@ HRESULT AviWriter::WriteAt(unsigned long long at, const std::vector<std::uint8_t
 HRESULT AviWriter::Append(const std::uint8_t* bytes, std::size_t size) {
   if (FAILED(failure_)) return failure_;
   DWORD done = 0;
-  SetLastError(ERROR_SUCCESS);
-  if (!WriteFile(file_, bytes, DWORD(size), &done, nullptr) || done != size)
-    return failure_ =
-               HRESULT_FROM_WIN32(GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_WRITE_FAULT);
+  if (!WriteFile(file_, bytes, DWORD(size), &done, nullptr))
+    return failure_ = HRESULT_FROM_WIN32(GetLastError());
+  // A write cut short found the disk full.
+  if (done != size) return failure_ = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
   return S_OK;
 }
 

@@ -23,6 +23,7 @@ HRESULT WaveFile::Write(const std::uint8_t* bytes, std::size_t size) {
     const DWORD part = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
     if (!WriteFile(handle_, bytes, part, &written, nullptr))
       return failure_ = HRESULT_FROM_WIN32(GetLastError());
+    if (written == 0) return failure_ = HRESULT_FROM_WIN32(ERROR_DISK_FULL);  // a write cut short
     bytes += written;
     size -= written;
   }
