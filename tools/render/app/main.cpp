@@ -211,6 +211,8 @@ int Render(const RenderOptions& options) {
   FILE* said = WritesToStandardOutput(request.outputs) ? stderr : stdout;
   std::fputs(report.c_str(), said);
   if (options.shuffle) std::fprintf(said, "  order:  --shuffle --seed %lu\n", seed);
+  // Said now, not at the exit: the system's sound decoding may still be winding down then.
+  std::fflush(said);
   return 0;
 }
 
@@ -239,5 +241,13 @@ int wmain(int argc, wchar_t** argv) {
   CatchInterruption();
   const int status = Render(options);
   CoUninitialize();
+  if (!options.audioPath.empty()) {
+    // Under Wine the sound decoder's GStreamer threads can outlive its shutdown and fault
+    // in the libraries' teardown at the exit, turning a finished run into a crash: once
+    // everything is written and said, the process ends without that teardown.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  }
   return status;
 }

@@ -22,7 +22,15 @@ constexpr UINT32 kBitsPerSample = 16;
 }  // namespace
 
 AudioDecoder::~AudioDecoder() {
-  if (reader_ != nullptr) reader_->Release();
+  if (reader_ != nullptr) {
+    // The source's own threads (under Wine, a GStreamer pipeline's) end here, not at the
+    // process's exit, where they may still run while the process is taken down.
+    ComPtr<IMFMediaSource> source;
+    if (SUCCEEDED(reader_->GetServiceForStream(static_cast<DWORD>(MF_SOURCE_READER_MEDIASOURCE), GUID_NULL,
+                                               IID_PPV_ARGS(&source))))
+      source->Shutdown();
+    reader_->Release();
+  }
   if (started_) MFShutdown();
 }
 
