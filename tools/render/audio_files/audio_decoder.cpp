@@ -19,6 +19,37 @@ namespace {
 constexpr DWORD kAudioStream = static_cast<DWORD>(MF_SOURCE_READER_FIRST_AUDIO_STREAM);
 constexpr UINT32 kBitsPerSample = 16;
 
+// Media Foundation's functions, loaded only when a track is decoded: a run without one loads
+// no more libraries than before. Left loaded once loaded, for threads of theirs that may remain.
+struct MediaFoundation {
+  decltype(&MFStartup) startup = nullptr;
+  decltype(&MFShutdown) shutdown = nullptr;
+  decltype(&MFCreateMediaType) createMediaType = nullptr;
+  decltype(&MFCreateSourceReaderFromURL) createReader = nullptr;
+};
+
+template <typename Function>
+bool Find(HMODULE module, const char* name, Function* function) {
+  *function = module != nullptr
+                  ? reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(module, name)))
+                  : nullptr;
+  return *function != nullptr;
+}
+
+const MediaFoundation* LoadMediaFoundation() {
+  static const MediaFoundation loaded = [] {
+    MediaFoundation functions;
+    const HMODULE platform = LoadLibraryW(L"mfplat.dll"), readers = LoadLibraryW(L"mfreadwrite.dll");
+    if (!Find(platform, "MFStartup", &functions.startup) ||
+        !Find(platform, "MFShutdown", &functions.shutdown) ||
+        !Find(platform, "MFCreateMediaType", &functions.createMediaType) ||
+        !Find(readers, "MFCreateSourceReaderFromURL", &functions.createReader))
+      functions = MediaFoundation();
+    return functions;
+  }();
+  return loaded.startup != nullptr ? &loaded : nullptr;
+}
+
 }  // namespace
 
 AudioDecoder::~AudioDecoder() {
@@ -31,7 +62,7 @@ AudioDecoder::~AudioDecoder() {
       source->Shutdown();
     reader_->Release();
   }
-  if (started_) MFShutdown();
+  if (started_) LoadMediaFoundation()->shutdown();
 }
 
 HRESULT AudioDecoder::Open(const std::wstring& path, std::unique_ptr<AudioDecoder>* decoder,
@@ -56,10 +87,12 @@ HRESULT AudioDecoder::Open(const std::wstring& path, std::unique_ptr<AudioDecode
 
 HRESULT AudioDecoder::Start(const std::wstring& path) {
   path_ = path;
-  HRESULT result = MFStartup(MF_VERSION, MFSTARTUP_NOSOCKET);
+  const MediaFoundation* functions = LoadMediaFoundation();
+  if (functions == nullptr) return HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
+  HRESULT result = functions->startup(MF_VERSION, MFSTARTUP_NOSOCKET);
   if (FAILED(result)) return result;
   started_ = true;
-  if (FAILED(result = MFCreateSourceReaderFromURL(path.c_str(), nullptr, &reader_))) return result;
+  if (FAILED(result = functions->createReader(path.c_str(), nullptr, &reader_))) return result;
   // The first sound stream alone: a video's pictures are not decoded for nothing.
   reader_->SetStreamSelection(static_cast<DWORD>(MF_SOURCE_READER_ALL_STREAMS), FALSE);
   if (FAILED(result = reader_->SetStreamSelection(kAudioStream, TRUE))) return result;
@@ -70,7 +103,7 @@ HRESULT AudioDecoder::Start(const std::wstring& path) {
   native->GetUINT32(MF_MT_AUDIO_NUM_CHANNELS, &channels);
   if (rate == 0 || channels == 0 || channels > 8) return MF_E_INVALIDMEDIATYPE;
   ComPtr<IMFMediaType> wanted;
-  if (FAILED(result = MFCreateMediaType(&wanted))) return result;
+  if (FAILED(result = functions->createMediaType(&wanted))) return result;
   wanted->SetGUID(MF_MT_MAJOR_TYPE, MFMediaType_Audio);
   wanted->SetGUID(MF_MT_SUBTYPE, MFAudioFormat_PCM);
   wanted->SetUINT32(MF_MT_AUDIO_BITS_PER_SAMPLE, kBitsPerSample);
