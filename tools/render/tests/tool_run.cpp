@@ -13,7 +13,6 @@ namespace {
 
 // NTSTATUS codes of error severity: what a process that an exception ended exits with.
 constexpr DWORD kFirstErrorStatus = 0xC0000000;
-constexpr DWORD kLogPollMilliseconds = 10;
 
 // The tool's path as Wine sees the build tree (Z: is the Linux root).
 std::wstring ToolPath() {
@@ -80,17 +79,6 @@ RunResult StartedTool::Wait() {
     ADD_FAILURE() << "the tool did not finish: " << Utf8(command_);
   }
   GetExitCodeProcess(process_, &run.exitCode);
-  // Wine may signal a process's end before its handles are closed: under load the log was
-  // read (and the next run's log made) while the tool still held it. Read once no one does.
-  for (DWORD waited = 0; waited < kRunTimeoutMilliseconds; waited += kLogPollMilliseconds) {
-    HANDLE alone = CreateFileW(log_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (alone != INVALID_HANDLE_VALUE) {
-      CloseHandle(alone);
-      break;
-    }
-    if (GetLastError() != ERROR_SHARING_VIOLATION) break;
-    Sleep(kLogPollMilliseconds);
-  }
   std::vector<std::uint8_t> bytes;
   ReadWholeFile(Utf8(log_), &bytes);
   run.output.assign(bytes.begin(), bytes.end());
