@@ -27,6 +27,12 @@ declare -A wanted=(
   [libglx-mesa0:i386]=/usr/lib/i386-linux-gnu/libGLX_mesa.so.0
   # ffprobe: a reader of AVI files independent of Windows, for the native tests.
   [ffmpeg]=/usr/bin/ffprobe
+  # The GStreamer elements Wine's Media Foundation decodes sound through (WAV, MP3: the
+  # parsers and mpg123 are in -good), for the 64-bit and the 32-bit Wine.
+  [gstreamer1.0-plugins-base]=/usr/lib/x86_64-linux-gnu/gstreamer-1.0/libgstaudioconvert.so
+  [gstreamer1.0-plugins-good]=/usr/lib/x86_64-linux-gnu/gstreamer-1.0/libgstmpg123.so
+  [gstreamer1.0-plugins-base:i386]=/usr/lib/i386-linux-gnu/gstreamer-1.0/libgstaudioconvert.so
+  [gstreamer1.0-plugins-good:i386]=/usr/lib/i386-linux-gnu/gstreamer-1.0/libgstmpg123.so
   # The release archives.
   [zip]=/usr/bin/zip
   [unzip]=/usr/bin/unzip

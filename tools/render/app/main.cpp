@@ -8,10 +8,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
 
+#include "audio_decoder.h"
 #include "catalogue_render.h"
 #include "filter_settings.h"
 #include "interruption.h"
@@ -170,7 +172,16 @@ int Render(const RenderOptions& options) {
     if (!options.seedGiven) seed = std::random_device()();
     ShufflePictures(&selection.pictures, seed, &selection);
   }
+  if (options.fitAudio && !selection.slideshow)
+    return Fail("--fit-audio fits a slideshow's holds to the track, and a transition has none: add --hold",
+                kExitUsage);
   RenderRequest request = RequestFor(options, selection.pictures);
+  // A track the platform cannot decode is refused before anything is written.
+  if (!options.audioPath.empty()) {
+    std::unique_ptr<AudioDecoder> decoder;
+    if (FAILED(AudioDecoder::Open(options.audioPath, &decoder, &error))) return Fail(error);
+    request.outputs.audio = std::move(decoder);
+  }
   const bool timed = std::any_of(selection.timings.begin(), selection.timings.end(),
                                  [](const PictureTiming& timing) { return !timing.IsEmpty(); });
   if (timed) {
@@ -200,6 +211,8 @@ int Render(const RenderOptions& options) {
   FILE* said = WritesToStandardOutput(request.outputs) ? stderr : stdout;
   std::fputs(report.c_str(), said);
   if (options.shuffle) std::fprintf(said, "  order:  --shuffle --seed %lu\n", seed);
+  // Said now, not at the exit: the system's sound decoding may still be winding down then.
+  std::fflush(said);
   return 0;
 }
 
@@ -228,5 +241,13 @@ int wmain(int argc, wchar_t** argv) {
   CatchInterruption();
   const int status = Render(options);
   CoUninitialize();
+  if (!options.audioPath.empty()) {
+    // Under Wine the sound decoder's GStreamer threads can outlive its shutdown and fault
+    // in the libraries' teardown at the exit, turning a finished run into a crash: once
+    // everything is written and said, the process ends without that teardown.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(status));
+  }
   return status;
 }

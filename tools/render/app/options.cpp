@@ -49,7 +49,8 @@ struct Parsing {
   bool stopGiven = false;
   bool rateGiven = false;
   bool intervalGiven = false;
-  bool codecNamedRgb24 = false;    // the older name of uncompressed, which says its format
+  bool codecNamedRgb24 = false;  // the older name of uncompressed, which says its format
+  bool audioFadeGiven = false;
   std::wstring showPath;           // a .molvane file in place of pictures and options
   std::vector<std::string> given;  // the options the command line used
 };
@@ -289,6 +290,20 @@ bool TakeOut(const Option& option, const std::wstring& value, Parsing* parsing, 
                   &parsing->options->outPath, error);
 }
 
+bool TakeAudio(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  return TakePath(option, value, nullptr, nullptr, &parsing->options->audioPath, error);
+}
+
+bool TakeAudioFade(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
+  double* seconds = &parsing->options->audioFadeSeconds;
+  if (!ParseNumber(value, seconds) || !(*seconds >= 0) || !std::isfinite(*seconds)) {
+    *error = Refusal(option, value, "is not a number of seconds, 0 or more");
+    return false;
+  }
+  parsing->audioFadeGiven = true;
+  return true;
+}
+
 bool TakeFrames(const Option& option, const std::wstring& value, Parsing* parsing, std::string* error) {
   return TakePath(option, value, nullptr, nullptr, &parsing->options->framesDirectory, error);
 }
@@ -417,6 +432,14 @@ const Option kOptions[] = {
      "--format); rgb24 is uncompressed for --format rgb24 only",
      nullptr, TakeCodec},
     {"--quality", "Q", "JPEG quality of an mjpeg video, 1 to 100 (default 90)", nullptr, TakeQuality},
+    {"--audio", "FILE",
+     "a music track (WAV, MP3, any sound the system decodes) in the video as\n"
+     "16-bit PCM, cut at its end; beside FILE.y4m it goes into FILE.wav",
+     nullptr, TakeAudio},
+    {"--audio-fade", "SEC", "fade the track out over the show's last SEC seconds (default 2; 0: none)",
+     nullptr, TakeAudioFade},
+    {"--fit-audio", nullptr, "every hold lengthened or shortened alike, so that the show ends with the track",
+     nullptr, TakeSwitch<&RenderOptions::fitAudio>},
     {"--frames", "DIR", "one PNG a frame, frame-0000.png, ...", nullptr, TakeFrames},
     {"--overwrite", nullptr, "let --frames replace the frame files already in DIR", nullptr,
      TakeSwitch<&RenderOptions::overwrite>},
@@ -475,6 +498,31 @@ bool YuvOutputFits(const RenderOptions& options, std::string* error) {
   return true;
 }
 
+// A music track goes into a video file, and its shaping options need one.
+bool AudioFits(const Parsing& parsing, std::string* error) {
+  const RenderOptions& options = *parsing.options;
+  if (options.audioPath.empty()) {
+    if (parsing.audioFadeGiven) *error = "--audio-fade shapes the --audio track: add --audio";
+    if (options.fitAudio) *error = "--fit-audio fits the show to the --audio track: add --audio";
+    return !parsing.audioFadeGiven && !options.fitAudio;
+  }
+  if (!options.cataloguePath.empty()) {
+    *error = "--audio goes into a video, which --catalogue does not make";
+    return false;
+  }
+  if (options.outPath == L"-") {
+    *error =
+        "--audio needs a file of its own, and --out - writes the video alone: write --out FILE.y4m, "
+        "whose track goes into FILE.wav";
+    return false;
+  }
+  if (options.outPath.empty() && (!options.framesDirectory.empty() || !options.sheetPath.empty())) {
+    *error = "--audio goes into the video: add --out FILE.avi or --out FILE.y4m";
+    return false;
+  }
+  return true;
+}
+
 // The checks that need the whole command line, and the defaults that follow from it.
 bool Finish(Parsing* parsing, std::string* error) {
   RenderOptions* options = parsing->options;
@@ -518,6 +566,7 @@ bool Finish(Parsing* parsing, std::string* error) {
     return false;
   }
   if (!YuvOutputFits(*options, error)) return false;
+  if (!AudioFits(*parsing, error)) return false;
   if (options->outPath.empty() && options->framesDirectory.empty() && options->sheetPath.empty() &&
       options->cataloguePath.empty()) {
     options->outPath = kDefaultOutPath;
@@ -611,6 +660,8 @@ RenderRequest RequestFor(const RenderOptions& options, std::vector<std::wstring>
   request.outputs.overwrite = options.overwrite;
   request.outputs.codec = options.codec;
   request.outputs.quality = options.quality;
+  request.outputs.audioFadeSeconds = options.audioFadeSeconds;
+  request.fitAudio = options.fitAudio;
   request.printGraph = options.printGraph;
   request.filter.style = options.style;
   request.cataloguePath = options.cataloguePath;

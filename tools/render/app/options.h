@@ -13,6 +13,7 @@
 #include "picture_sources.h"
 #include "render_request.h"
 #include "styles.h"
+#include "track_shape.h"
 
 namespace molvane::render {
 
@@ -62,6 +63,9 @@ struct RenderOptions {
   bool shuffle = false;         // the pictures in an order drawn from seed
   unsigned long seed = 0;
   bool seedGiven = false;
+  std::wstring audioPath;  // --audio: a music track; empty for none
+  double audioFadeSeconds = kDefaultAudioFadeSeconds;
+  bool fitAudio = false;  // --fit-audio: the holds fitted so that the show ends with the track
   bool printGraph = false;
   bool showHelp = false;
   bool listKinds = false;  // --kinds

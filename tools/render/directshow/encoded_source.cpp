@@ -14,13 +14,17 @@ REFERENCE_TIME FrameInterval(const AM_MEDIA_TYPE& type) {
 }  // namespace
 
 EncodedFrameSource::EncodedFrameSource(const AM_MEDIA_TYPE& type, long largestFrame, const char* coding)
+    : EncodedFrameSource(type, FrameInterval(type), 1, largestFrame, coding) {}
+
+EncodedFrameSource::EncodedFrameSource(const AM_MEDIA_TYPE& type, REFERENCE_TIME interval, long buffers,
+                                       long largestFrame, const char* coding)
     : OnePinFilter(kEncodedSourceClassId, kEncodedSourcePinName),
-      interval_(FrameInterval(type)),
+      interval_(interval),
       largestFrame_(largestFrame),
       coding_(coding),
       paused_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
       stoppedDelivering_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
-  pin_ = new PushOutputPin(this, kEncodedSourcePinName, type, 1, largestFrame);
+  pin_ = new PushOutputPin(this, kEncodedSourcePinName, type, buffers, largestFrame);
   InitializeCriticalSection(&deliveryLock_);
 }
 

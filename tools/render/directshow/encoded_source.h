@@ -37,6 +37,10 @@ class EncodedFrameSource final : public OnePinFilter {
   // AvgTimePerFrame stamps them); largestFrame bounds one frame's bytes; coding names the
   // stream in messages ("Motion-JPEG"). Starts with one reference.
   EncodedFrameSource(const AM_MEDIA_TYPE& type, long largestFrame, const char* coding);
+  // A stream of another type (a music track's, one frame's samples a delivery), stamped as
+  // the frames it goes with, `interval` apart, from an allocator of `buffers` buffers.
+  EncodedFrameSource(const AM_MEDIA_TYPE& type, REFERENCE_TIME interval, long buffers, long largestFrame,
+                     const char* coding);
 
   const char* Coding() const { return coding_; }
 

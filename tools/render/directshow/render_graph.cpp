@@ -36,9 +36,14 @@ HRESULT FindFreePin(IBaseFilter* filter, PIN_DIRECTION direction, IPin** pin) {
 RenderGraph::~RenderGraph() { TearDown(); }
 
 // A filter that is not stopped never leaves the graph: stop each one directly first.
+void RenderGraph::StopDelivering() {
+  if (encoded_ != nullptr) encoded_->StopDelivering();
+  if (audio_ != nullptr) audio_->StopDelivering();
+}
+
 void RenderGraph::TearDown() {
   if (!graph_) return;
-  if (encoded_ != nullptr) encoded_->StopDelivering();
+  StopDelivering();
   ComPtr<IMediaControl> control;
   if (SUCCEEDED(graph_.As(&control))) control->Stop();
   bool allStopped = true;
@@ -120,8 +125,10 @@ HRESULT RenderGraph::AddGrabber(const GraphRequest& request, ComPtr<IBaseFilter>
   return result;
 }
 
-// encoded -> AVI Mux -> sink.
-HRESULT RenderGraph::AddVideo(FileSinkFilter* sink, EncodedFrameSource* encoded, std::string* error) {
+// encoded (and audio) -> AVI Mux -> sink.
+HRESULT RenderGraph::AddVideo(const GraphRequest& request, std::string* error) {
+  FileSinkFilter* sink = request.sink;
+  EncodedFrameSource* encoded = request.encoded;
   ComPtr<IBaseFilter> mux;
   HRESULT result = AddNew(CLSID_AviDest, L"AVI Mux", &mux, error);
   if (FAILED(result)) return result;
@@ -138,6 +145,17 @@ HRESULT RenderGraph::AddVideo(FileSinkFilter* sink, EncodedFrameSource* encoded,
   if (FAILED(result = Connect(mux.Get(), sink, error))) return result;
   if (FAILED(result = Add(encoded, L"Frame Source", error))) return result;
   if (FAILED(result = Connect(encoded, mux.Get(), error))) return result;
+  // The mux offers an input more once one is connected: the track is its second stream.
+  if (request.audio != nullptr) {
+    if (FAILED(result = Add(request.audio, L"Audio Source", error))) return result;
+    if (FAILED(result = Connect(request.audio, mux.Get(), error))) {
+      // Wine's mux takes video streams alone.
+      *error = "the system's AVI Mux takes no sound stream (" + DescribeResult(result) +
+               "): write --out FILE.y4m, whose track goes into FILE.wav beside it";
+      return result;
+    }
+    audio_ = request.audio;
+  }
   sink_ = sink;
   encoded_ = encoded;
   terminal_ = sink;
@@ -168,8 +186,7 @@ HRESULT RenderGraph::Build(const GraphRequest& request, std::string* error) {
     *error = "a video needs both its file sink and its frame source";
     return E_INVALIDARG;
   }
-  if (request.sink != nullptr && FAILED(result = AddVideo(request.sink, request.encoded, error)))
-    return result;
+  if (request.sink != nullptr && FAILED(result = AddVideo(request, error))) return result;
 
   // With a clock, frames pushed while paused and the realignment at Run give stream
   // times that go backwards, which the mux refuses; without one the graph runs flat out.
@@ -219,14 +236,14 @@ HRESULT RenderGraph::Run(const GraphRun& run, std::string* error) {
     if (FAILED(result)) *error = "the graph cannot run: " + DescribeResult(result);
   }
   if (FAILED(result)) {
-    if (encoded_ != nullptr) encoded_->StopDelivering();
+    StopDelivering();
     if (control) control->Stop();
     if (error->empty()) *error = "the graph cannot run: " + DescribeResult(result);
     return result;
   }
   result = WaitForEnd(events.Get(), run, error);
   // No frame may reach the mux once it stops: a failure ends the run mid-stream.
-  if (encoded_ != nullptr) encoded_->StopDelivering();
+  StopDelivering();
   const HRESULT stopped = control->Stop();
   if (SUCCEEDED(result) && FAILED(stopped)) {
     result = stopped;
@@ -283,10 +300,15 @@ HRESULT RenderGraph::OnEvent(long code, LONG_PTR first, LONG_PTR second, bool* c
     *complete = sender == terminal_.Get();
     // The frames are all encoded once they have passed the renderer: the mux's stream ends too.
     if (encoded_ == nullptr || sender != renderer_.Get()) return S_OK;
-    const HRESULT ended = encoded_->DeliverEndOfStream();
-    if (FAILED(ended))
-      *error = "the " + std::string(encoded_->Coding()) + " stream cannot end: " + DescribeResult(ended);
-    return SUCCEEDED(ended) ? S_OK : ended;
+    for (EncodedFrameSource* stream : {encoded_, audio_}) {
+      if (stream == nullptr) continue;
+      const HRESULT ended = stream->DeliverEndOfStream();
+      if (FAILED(ended)) {
+        *error = "the " + std::string(stream->Coding()) + " stream cannot end: " + DescribeResult(ended);
+        return ended;
+      }
+    }
+    return S_OK;
   }
   if (code == EC_ERRORABORT || code == EC_STREAM_ERROR_STOPPED) {
     HRESULT result = static_cast<HRESULT>(first);

@@ -1,6 +1,7 @@
 // The graph a render runs in:
 //   source -> Sample Grabber -> Null Renderer, and, with an .avi,
 //   encoded source -> AVI Mux -> file sink
+//   audio source  ->
 // run with no reference clock, as fast as the filters go, to the end of the stream. The
 // tap on the Sample Grabber hands each frame on, and the encoded source (which sends the
 // video's frames in their coding) gets only the frames the tap takes: after a seek, none
@@ -31,6 +32,7 @@ struct GraphRequest {
   FrameTap* tap = nullptr;                 // the Sample Grabber's callback: every frame passes it
   FileSinkFilter* sink = nullptr;          // the file the mux writes; null for no .avi
   EncodedFrameSource* encoded = nullptr;   // the mux's source of frames: with a sink and only then
+  EncodedFrameSource* audio = nullptr;     // the mux's second stream, a music track; null for none
   GUID subtype = MEDIASUBTYPE_RGB24;       // the source's, for the Sample Grabber
   const wchar_t* sourceName = L"Molvane";  // the source's name in the graph
 };
@@ -73,7 +75,9 @@ class RenderGraph {
                   Microsoft::WRL::ComPtr<IPin>* connectedInput = nullptr);
   HRESULT AddGrabber(const GraphRequest& request, Microsoft::WRL::ComPtr<IBaseFilter>* grabber,
                      std::string* error);
-  HRESULT AddVideo(FileSinkFilter* sink, EncodedFrameSource* encoded, std::string* error);
+  HRESULT AddVideo(const GraphRequest& request, std::string* error);
+  // Ends the delivery of the mux's sources, before the graph stops.
+  void StopDelivering();
   HRESULT SeekTo(IMediaControl* control, REFERENCE_TIME start, REFERENCE_TIME stop, std::string* error);
   HRESULT WaitForEnd(IMediaEvent* events, const GraphRun& run, std::string* error);
   HRESULT OnEvent(long code, LONG_PTR first, LONG_PTR second, bool* complete, std::string* error);
@@ -86,6 +90,7 @@ class RenderGraph {
   Microsoft::WRL::ComPtr<IBaseFilter> terminal_;  // the sink or renderer whose completion ends the run
   FileSinkFilter* sink_ = nullptr;                // not held: the caller's, and in filters_
   EncodedFrameSource* encoded_ = nullptr;         // likewise
+  EncodedFrameSource* audio_ = nullptr;           // likewise; null without a music track
   FrameTap* tap_ = nullptr;                       // not held: the caller's, and the grabber holds it
   Microsoft::WRL::ComPtr<IBaseFilter> renderer_;  // the Null Renderer
 };

@@ -4,11 +4,19 @@
 
 #include "avi_limits.h"
 #include "png_writer.h"
+#include "render_graph.h"
+#include "run_checks.h"
 #include "text.h"
+#include "wave_header.h"
 #include "yuv_stream.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace molvane::render {
 namespace {
+
+// The music track's buffers towards the mux: one frame's samples each.
+constexpr long kAudioBuffers = 2;
 
 std::string CannotWrite(const std::wstring& path, HRESULT result) {
   return "cannot write '" + Utf8(path) + "': " + DescribeResult(result);
@@ -42,6 +50,20 @@ HRESULT CheckDistinct(const OutputRequest& options, const std::vector<std::wstri
       }
     }
   }
+  // The music track is an input too, and the .wav beside a .y4m an output.
+  const std::wstring wave = WavePath(options);
+  if (options.audio) {
+    const struct {
+      const std::wstring& path;
+      const char* option;
+    } written[] = {{outputs[0].path, "--out"}, {wave, "the audio of --out"}, {options.sheetPath, "--sheet"}};
+    for (const auto& output : written) {
+      if (output.path.empty() || !SameFile(output.path, options.audio->Path())) continue;
+      *error = std::string(output.option) + " '" + Utf8(output.path) +
+               "' is the --audio file: choose another file for the output";
+      return HRESULT_FROM_WIN32(ERROR_FILE_EXISTS);
+    }
+  }
   if (!options.outPath.empty() && !options.sheetPath.empty() && !WritesToStandardOutput(options) &&
       SameFile(options.outPath, options.sheetPath)) {
     *error = "--out and --sheet both name '" + Utf8(options.outPath) + "'";
@@ -65,8 +87,44 @@ bool EndsWithY4m(const std::wstring& path) {
 
 bool WritesToStandardOutput(const OutputRequest& request) { return request.outPath == kStandardOutputPath; }
 
+AM_MEDIA_TYPE SoundMediaType(WAVEFORMATEX* wave) {
+  AM_MEDIA_TYPE type = {};
+  type.majortype = MEDIATYPE_Audio;
+  type.subtype = MEDIASUBTYPE_PCM;
+  type.bFixedSizeSamples = TRUE;
+  type.lSampleSize = wave->nBlockAlign;
+  type.formattype = FORMAT_WaveFormatEx;
+  type.cbFormat = sizeof *wave;
+  type.pbFormat = reinterpret_cast<BYTE*>(wave);
+  return type;
+}
+
+bool AviMuxTakesSound(WAVEFORMATEX wave) {
+  ComPtr<IGraphBuilder> graph;
+  ComPtr<IBaseFilter> mux;
+  if (FAILED(CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&graph))) ||
+      FAILED(CoCreateInstance(CLSID_AviDest, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&mux))))
+    return false;
+  ComPtr<IBaseFilter> source;
+  source.Attach(new EncodedFrameSource(SoundMediaType(&wave), 1, 1, wave.nBlockAlign, "PCM audio"));
+  ComPtr<IPin> output, input;
+  bool takes = SUCCEEDED(graph->AddFilter(mux.Get(), L"AVI Mux")) &&
+               SUCCEEDED(graph->AddFilter(source.Get(), L"Audio Source")) &&
+               SUCCEEDED(FindFreePin(source.Get(), PINDIR_OUTPUT, &output)) &&
+               SUCCEEDED(FindFreePin(mux.Get(), PINDIR_INPUT, &input)) &&
+               SUCCEEDED(graph->ConnectDirect(output.Get(), input.Get(), nullptr));
+  graph->RemoveFilter(source.Get());
+  graph->RemoveFilter(mux.Get());
+  return takes;
+}
+
 bool WritesYuv(const OutputRequest& request) {
   return WritesToStandardOutput(request) || EndsWithY4m(request.outPath);
+}
+
+std::wstring WavePath(const OutputRequest& request) {
+  if (!request.audio || WritesToStandardOutput(request) || !EndsWithY4m(request.outPath)) return {};
+  return request.outPath.substr(0, request.outPath.size() - 4) + L".wav";
 }
 
 RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& options, int expectedFrames,
@@ -74,10 +132,15 @@ RenderOutputs::RenderOutputs(IWICImagingFactory* factory, const OutputRequest& o
     : factory_(factory), options_(options) {
   if (!options.sheetPath.empty())
     sheet_ = std::make_unique<ContactSheet>(expectedFrames, options.format, sheetCells);
+  if (options.audio && !options.outPath.empty())
+    audio_ = std::make_unique<FrameAudio>(options.audio, expectedFrames, options.spacing.Units(),
+                                          options.audioFadeSeconds);
 }
 
 RenderOutputs::~RenderOutputs() {
   if (yuv_) yuv_->Close();  // before the pending file deletes it
+  if (wave_) wave_->Close();
+  if (audioSource_ != nullptr) audioSource_->Release();
   if (encoded_ != nullptr) encoded_->Release();
   if (aviSink_ != nullptr) {
     aviSink_->Stream().Close();  // before the pending file deletes it
@@ -120,6 +183,20 @@ HRESULT RenderOutputs::Open(std::string* error) {
       *error = CannotWrite(options_.outPath, result);
       return result;
     }
+  } else if (!options_.outPath.empty() && audio_ && !AviMuxTakesSound(AudioFormat())) {
+    // The tool interleaves the frames and their samples itself.
+    avi_ = std::make_unique<PendingFile>(options_.outPath);
+    VIDEOINFOHEADER format;
+    VideoMediaType(*options_.codec, options_.format, options_.spacing.Units(), &format);
+    aviWriter_ = std::make_unique<AviWriter>();
+    result = aviWriter_->Open(avi_->TemporaryPath(), format.bmiHeader, options_.spacing.Units(),
+                              AudioFormat(), LargestAviBytesOfMux());
+    if (FAILED(result)) {
+      *error = CannotWrite(options_.outPath, result);
+      return result;
+    }
+    if (options_.codec->encode != nullptr)
+      encodedFrame_.reserve(static_cast<std::size_t>(options_.codec->largestFrame(options_.format)));
   } else if (!options_.outPath.empty()) {
     avi_ = std::make_unique<PendingFile>(options_.outPath);
     result = FileSinkFilter::Create(avi_->TemporaryPath(), &aviSink_, LargestAviBytesOfMux());
@@ -136,6 +213,7 @@ HRESULT RenderOutputs::Open(std::string* error) {
     if (codec.encode != nullptr)
       encodedFrame_.reserve(static_cast<std::size_t>(codec.largestFrame(options_.format)));
   }
+  if (audio_ && !aviWriter_ && FAILED(result = OpenAudio(error))) return result;
   if (!options_.sheetPath.empty()) {
     sheetFile_ = std::make_unique<PendingFile>(options_.sheetPath);
     if (FAILED(result = Probe(sheetFile_->TemporaryPath()))) {
@@ -159,6 +237,40 @@ HRESULT RenderOutputs::Open(std::string* error) {
   return S_OK;
 }
 
+WAVEFORMATEX RenderOutputs::AudioFormat() const {
+  WAVEFORMATEX wave = {};
+  wave.wFormatTag = WAVE_FORMAT_PCM;
+  wave.nChannels = audio_->Channels();
+  wave.nSamplesPerSec = audio_->Rate();
+  wave.wBitsPerSample = 16;
+  wave.nBlockAlign = static_cast<WORD>(audio_->BlockBytes());
+  wave.nAvgBytesPerSec = wave.nSamplesPerSec * wave.nBlockAlign;
+  return wave;
+}
+
+HRESULT RenderOutputs::OpenAudio(std::string* error) {
+  WAVEFORMATEX wave = AudioFormat();
+  if (!yuv_) {
+    audioSource_ = new EncodedFrameSource(SoundMediaType(&wave), options_.spacing.Units(), kAudioBuffers,
+                                          audio_->LargestFrameBytes(), "PCM audio");
+    return S_OK;
+  }
+  const std::wstring path = WavePath(options_);
+  const unsigned long long bytes =
+      static_cast<unsigned long long>(audio_->Shape().samples) * audio_->BlockBytes();
+  if (bytes > kLargestWaveDataBytes) {
+    *error = "the audio '" + Utf8(path) + "' would be more than the 4 GiB a WAV file holds: shorten the show";
+    return HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+  }
+  RemoveStalePartials(FolderPrefix(path));
+  waveFile_ = std::make_unique<PendingFile>(path);
+  wave_ = std::make_unique<WaveFile>();
+  const HRESULT result = wave_->Open(waveFile_->TemporaryPath(), audio_->Rate(), audio_->Channels(),
+                                     static_cast<std::uint32_t>(bytes));
+  if (FAILED(result)) *error = CannotWrite(path, result);
+  return result;
+}
+
 // A file being written stays writable after its folder is deleted, on Linux under Wine
 // too: only a look at the temporaries finds that the run writes into nothing.
 HRESULT RenderOutputs::CheckStillThere() {
@@ -171,6 +283,8 @@ HRESULT RenderOutputs::CheckStillThere() {
     const std::wstring& output;
   } pending[] = {{avi_ ? &avi_->TemporaryPath() : nullptr, options_.outPath},
                  {yuvFile_ ? &yuvFile_->TemporaryPath() : nullptr, options_.outPath},
+                 {waveFile_ ? &waveFile_->TemporaryPath() : nullptr,
+                  waveFile_ ? waveFile_->FinalPath() : options_.outPath},
                  {sheetFile_ ? &sheetFile_->TemporaryPath() : nullptr, options_.sheetPath},
                  {frames_ ? &frames_->TemporaryPath() : nullptr, options_.framesDirectory}};
   for (const auto& entry : pending) {
@@ -190,12 +304,24 @@ HRESULT RenderOutputs::TakeFrame(int index, long long mediaStart, const std::uin
     const HRESULT written = yuv_->Write(frame);
     if (FAILED(written)) return written;
   }
-  if (encoded_ != nullptr) {
+  if (encoded_ != nullptr || aviWriter_) {
     const std::uint8_t* bytes = nullptr;
     std::size_t size = 0;
     HRESULT result = EncodeVideoFrame(*options_.codec, factory_, frame, options_.format, options_.quality,
                                       &encodedFrame_, &bytes, &size);
-    if (SUCCEEDED(result)) result = encoded_->Deliver(index, bytes, size);
+    if (SUCCEEDED(result))
+      result = aviWriter_ ? aviWriter_->WriteFrame(bytes, size) : encoded_->Deliver(index, bytes, size);
+    if (FAILED(result)) return result;
+  }
+  if (audio_) {
+    // The frame's samples right after it: the mux interleaves them as they come.
+    const std::uint8_t* samples = nullptr;
+    std::size_t size = 0;
+    HRESULT result = audio_->Frame(index, &samples, &size);
+    if (SUCCEEDED(result) && size != 0)
+      result = aviWriter_                ? aviWriter_->WriteSamples(samples, size)
+               : audioSource_ != nullptr ? audioSource_->Deliver(index, samples, size)
+                                         : wave_->Write(samples, size);
     if (FAILED(result)) return result;
   }
   if (!frames_) return S_OK;
@@ -215,8 +341,16 @@ HRESULT RenderOutputs::Commit(std::string* error) {
       return result;
     }
   }
+  if (aviWriter_ && FAILED(result = aviWriter_->Close())) {
+    *error = WriteFailure(options_.outPath, result);
+    return result;
+  }
   if (yuv_ && FAILED(result = yuv_->Close())) {
     *error = CannotWrite(options_.outPath, result);
+    return result;
+  }
+  if (wave_ && FAILED(result = wave_->Close())) {
+    *error = CannotWrite(waveFile_->FinalPath(), result);
     return result;
   }
   if (sheet_ && FAILED(result = WritePng(factory_, sheetFile_->TemporaryPath(), sheet_->Compose()))) {
@@ -238,7 +372,7 @@ HRESULT RenderOutputs::Commit(std::string* error) {
       return result;
     }
   }
-  for (PendingFile* file : {avi_.get(), yuvFile_.get(), sheetFile_.get()}) {
+  for (PendingFile* file : {avi_.get(), yuvFile_.get(), waveFile_.get(), sheetFile_.get()}) {
     if (file != nullptr && FAILED(result = file->Commit())) {
       if (frames_) frames_->Undo();
       *error = CannotWrite(file->FinalPath(), result);

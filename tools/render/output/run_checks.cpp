@@ -4,6 +4,7 @@
 
 #include "avi_limits.h"
 #include "text.h"
+#include "track_shape.h"
 
 namespace molvane::render {
 
@@ -16,7 +17,14 @@ ULONGLONG CertainAviBytes(const VideoContents& contents) {
 bool FitsInAvi(const OutputRequest& options, const VideoContents& contents, ULONGLONG largestBytes,
                std::string* error) {
   if (options.outPath.empty() || WritesYuv(options)) return true;
-  const ULONGLONG projected = CertainAviBytes(contents);
+  ULONGLONG projected = CertainAviBytes(contents);
+  // The music track's samples, one chunk of them beside each frame.
+  if (options.audio) {
+    const long long samples =
+        FrameSampleBoundary(contents.frames, options.spacing.Units(), options.audio->Rate());
+    projected += ULONGLONG(samples) * options.audio->Channels() * sizeof(std::int16_t) +
+                 ULONGLONG(contents.frames) * kAviBytesPerFrame;
+  }
   if (projected <= largestBytes) return true;
   const int frames = contents.frames;
   char gibibytes[32];
@@ -32,8 +40,8 @@ bool FitsInAvi(const OutputRequest& options, const VideoContents& contents, ULON
   }
   // Frames of a fixed size are counted exactly; encoded ones at what they cannot be below.
   *error = "the video would be " + std::string(options.codec->fixedSize ? "about " : "at least ") +
-           std::string(gibibytes) + " GiB (" + std::to_string(frames) +
-           " frames), more than the 2 GiB an AVI file holds: " + remedy;
+           std::string(gibibytes) + " GiB (" + std::to_string(frames) + " frames" +
+           (options.audio ? " and their sound" : "") + "), more than the 2 GiB an AVI file holds: " + remedy;
   return false;
 }
 
@@ -50,8 +58,8 @@ HRESULT RunOutcome(RenderOutputs* outputs, FrameTap* tap, HRESULT runResult, con
     *error = WriteFailure(outputs->VanishedOutput(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
     return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
   }
-  const HRESULT aviFailure =
-      outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure() : S_OK;
+  const HRESULT aviFailure = outputs->AviSink() != nullptr ? outputs->AviSink()->Stream().FirstFailure()
+                                                           : outputs->AviWriteFailure();
   if (FAILED(aviFailure)) {
     *error = WriteFailure(options.outPath, aviFailure);
     return aviFailure;

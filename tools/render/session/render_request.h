@@ -34,6 +34,7 @@ struct RenderRequest {
   double startSeconds = 0.0;
   double stopSeconds = kDefaultDurationSeconds;
   OutputRequest outputs;  // the files and the coding; format, spacing and inputs come from the render
+  bool fitAudio = false;  // --fit-audio: every hold fitted so that the show ends with outputs.audio
   bool printGraph = false;
   std::wstring cataloguePath;        // --catalogue: the sheet of the kinds, in place of the other outputs
   std::function<bool()> stopWanted;  // true once the render is to end (Ctrl+C)

@@ -80,6 +80,7 @@ HRESULT RenderSession::RunGraph(const RunRequest& request, std::string* error) {
   filters.tap = tap_.Get();
   filters.sink = outputs_->AviSink();
   filters.encoded = outputs_->EncodedSource();
+  filters.audio = outputs_->AudioSource();
   filters.subtype = *PixelFormatOf(format_.bitCount).subtype;
   filters.sourceName = request.sourceName;
   HRESULT result = graph.Build(filters, error);
@@ -124,6 +125,16 @@ std::string DescribeOutputs(const OutputRequest& outputs) {
                            : DescribeCoding(*outputs.codec, outputs.format, outputs.quality);
     const std::string where = WritesToStandardOutput(outputs) ? "standard output" : Utf8(outputs.outPath);
     lines += "  video:  " + where + " (" + size + ", " + coding + ")\n";
+  }
+  if (outputs.audio && !outputs.outPath.empty()) {
+    const std::wstring wave = WavePath(outputs);
+    const std::string fade = outputs.audioFadeSeconds > 0
+                                 ? ", fading out over the last " + Number(outputs.audioFadeSeconds) + " s"
+                                 : "";
+    lines += "  audio:  " + (wave.empty() ? std::string("in the video") : Utf8(wave)) + " (" +
+             Utf8(outputs.audio->Path()) + ", " + std::to_string(outputs.audio->Rate()) + " Hz, " +
+             std::to_string(outputs.audio->Channels()) + " channel" +
+             (outputs.audio->Channels() == 1 ? "" : "s") + ", 16-bit PCM" + fade + ")\n";
   }
   if (!outputs.sheetPath.empty()) lines += "  sheet:  " + Utf8(outputs.sheetPath) + "\n";
   if (!outputs.framesDirectory.empty())

@@ -142,12 +142,35 @@ HRESULT BuildSegments(IBaseFilter* filter, const FrameFormat& format, ShowRun* r
   return result;
 }
 
+// --fit-audio: the holds lengthened or shortened so that the show ends with the track,
+// within half a frame.
+HRESULT FitToTrack(const RenderRequest& request, REFERENCE_TIME interval, std::vector<PicturePart>* parts,
+                   std::string* error) {
+  const AudioDecoder* track = request.outputs.audio.get();
+  const long long length = track != nullptr ? track->DurationUnits() : 0;
+  if (length <= 0) {
+    *error = "--fit-audio needs the track's length, which the file does not state";
+    return E_INVALIDARG;
+  }
+  const long long frames = (length + interval / 2) / interval;
+  if (FitHolds(parts, interval, frames)) return S_OK;
+  long long transitions = 0;
+  for (std::size_t index = 0; index + 1 < parts->size(); ++index)
+    transitions += SecondsToUnits((*parts)[index].durationSeconds) / interval;
+  *error = "--fit-audio cannot fit the show to the track of " + Number(double(length) / kUnitsPerSecond) +
+           " s: its holds would fall below one frame (the transitions alone take " +
+           Number(double(transitions * interval) / kUnitsPerSecond) + " s)";
+  return E_INVALIDARG;
+}
+
 // The plan at the filter's interval; a show of no frames, or of too many, is refused.
 HRESULT PlanFor(const RenderRequest& request, int pictures, REFERENCE_TIME interval, ShowPlan* plan,
                 std::string* error) {
   const std::vector<long> kinds(request.kinds.begin(), request.kinds.end());
-  if (!PlanShow(ShowParts(pictures, request.timings, request.holdSeconds, request.durationSeconds, kinds),
-                interval, plan)) {
+  std::vector<PicturePart> parts =
+      ShowParts(pictures, request.timings, request.holdSeconds, request.durationSeconds, kinds);
+  if (request.fitAudio && FAILED(FitToTrack(request, interval, &parts, error))) return E_INVALIDARG;
+  if (!PlanShow(parts, interval, plan)) {
     *error = "the slideshow is too long: more than " + std::to_string(INT_MAX) + " frames";
     return E_INVALIDARG;
   }
@@ -217,7 +240,10 @@ std::string Report(const RenderRequest& request, const RenderSession& session, c
                    std::size_t pictures, const OutputRequest& outputs) {
   std::string kinds;
   for (LONG kind : request.kinds) kinds += (kinds.empty() ? "" : ", ") + KindLabel(kind);
-  const std::string parts = DescribePart(SecondsToUnits(request.holdSeconds), plan.interval) + " each, " +
+  const std::string holds = request.fitAudio
+                                ? std::string("held to end with the track")
+                                : DescribePart(SecondsToUnits(request.holdSeconds), plan.interval) + " each";
+  const std::string parts = holds + ", " +
                             DescribePart(SecondsToUnits(request.durationSeconds), plan.interval) + " of " +
                             kinds + " between";
   return "rendered " + std::to_string(plan.totalFrames) + " frames: " + std::to_string(pictures) +

@@ -63,6 +63,9 @@ class Parser {
       avi_->compression = Read32(data + 16);
     } else if (code == "00db" || code == "00dc") {
       avi_->frames.emplace_back(data, data + size);
+    } else if (code == "01wb") {
+      avi_->sound.insert(avi_->sound.end(), data, data + size);
+      ++avi_->soundChunks;
     }
     return true;
   }

@@ -21,6 +21,8 @@ struct AviFile {
   std::uint16_t bitCount = 0;
   std::uint32_t compression = 0;
   std::vector<std::vector<std::uint8_t>> frames;  // 00db / 00dc chunks of stream 0, in order
+  std::vector<std::uint8_t> sound;                // 01wb chunks of stream 1, one after another
+  std::size_t soundChunks = 0;
 };
 
 // False with a reason when the bytes are not a RIFF AVI file of that shape.

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks of molvane-render that need Linux around the Windows program: an independent
 # reader (ffprobe) for its video, a real full file system, and signals.
-#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | yuv-pipe | full-disk | signals | vanished-folder
+#   tool_checks.sh CHECK BUILD_DIR     CHECK: motion-jpeg | yuv-pipe | audio | full-disk | signals | vanished-folder
 # Exits 77 (skipped) when the check cannot be set up here (no ffprobe or ffmpeg, not root).
 set -euo pipefail
 check=$1
@@ -105,11 +105,85 @@ TABLE
     [ "$message" = "molvane-render: cannot write the video to standard output: its reader closed the pipe" ] ||
       fail "a closed pipe: '$message'"
     ;;
+  audio)
+    command -v ffmpeg >/dev/null && command -v ffprobe >/dev/null ||
+      { echo "ffmpeg is not installed" >&2; exit 77; }
+    pictures=$here/../../../docs/pictures
+    # A tune written here (a sine in each channel, 3 s at 44100 Hz), and an MP3 of it made by
+    # the host's encoder. The show: 4 * 10 + 3 * 5 = 55 frames, 2.2 s.
+    python3 - <<'TUNE'
+import math, struct, wave
+with wave.open("tune.wav", "wb") as out:
+    out.setnchannels(2); out.setsampwidth(2); out.setframerate(44100)
+    out.writeframes(b"".join(struct.pack("<hh", round(20000 * math.sin(2 * math.pi * 440 * n / 44100)),
+                                         round(20000 * math.sin(2 * math.pi * 550 * n / 44100)))
+                             for n in range(3 * 44100)))
+TUNE
+    ffmpeg -v error -i tune.wav -c:a libmp3lame -b:a 192k tune.mp3
+    for tune in tune.wav tune.mp3; do
+      for out in show.avi show.y4m; do
+        "$render" "$build" "$pictures" --hold 0.4 --duration 0.2 --audio "$tune" --audio-fade 0.5 --out "$out" \
+          >said.txt || { fail "$tune into $out: $(cat said.txt)"; continue; }
+        video=$out sound=$out
+        [ "$out" = show.y4m ] && sound=show.wav
+        # Two streams ffprobe reads (the .y4m's beside it), as long as each other within a frame.
+        read -r frames < <(ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames \
+          -of csv=p=0 "$video")
+        read -r codec rate channels < <(ffprobe -v error -select_streams a:0 \
+          -show_entries stream=codec_name,sample_rate,channels -of csv=p=0 "$sound" | tr ',' ' ')
+        [ "$frames $codec $rate $channels" = "55 pcm_s16le 44100 2" ] ||
+          fail "$tune into $out: ffprobe reads '$frames $codec $rate $channels', expected '55 pcm_s16le 44100 2'"
+        # A real decode of the whole sound, compared with the input's: equal up to the fade
+        # (an MP3 as the host decodes it, at the delay that matches best, within rounding),
+        # then the fade's line down to silence at the show's end.
+        ffmpeg -v error -y -i "$sound" -map 0:a -f s16le -acodec pcm_s16le written.raw ||
+          fail "$tune into $out: ffmpeg cannot decode the sound"
+        ffmpeg -v error -y -i "$tune" -f s16le -acodec pcm_s16le input.raw
+        python3 - "$tune" <<'COMPARE' || fail "$tune into $out: the sound is not the tune cut and faded"
+import struct, sys
+def samples(name):
+    data = open(name, "rb").read()
+    return struct.unpack("<%dh" % (len(data) // 2), data)
+written, tune = samples("written.raw"), samples("input.raw")
+show, fade = 2.2 * 44100, 0.5 * 44100
+if abs(len(written) / 2 - show) > 44100 * 0.04:
+    sys.exit("%d sample frames, the show holds %d" % (len(written) // 2, show))
+exact = sys.argv[1].endswith(".wav")
+# The platform's MP3 decoder keeps the encoder's delay, which the host's removes.
+window = range(2000, 6000)
+delays = [0] if exact else range(0, 3000)
+delay = min(delays, key=lambda d: sum(abs(written[2 * (n + d)] - tune[2 * n]) for n in window[::16]))
+tolerance = 0 if exact else 3
+worst = 0
+for n in range(int(show - fade) - delay):
+    for channel in (0, 1):
+        worst = max(worst, abs(written[2 * (n + delay) + channel] - tune[2 * n + channel]))
+if worst > tolerance:
+    sys.exit("before the fade: a sample %d off (delay %d)" % (worst, delay))
+for n in range(int(show - fade), int(show)):
+    gain = (show - n) / fade
+    for channel in (0, 1):
+        source = tune[2 * (n - delay) + channel]
+        if abs(written[2 * n + channel] - source * gain) > tolerance + 1:
+            sys.exit("the fade at sample frame %d: %d, wanted %.1f" % (n, written[2 * n + channel], source * gain))
+COMPARE
+        grep -q "  audio:  " said.txt || fail "$tune into $out: the summary names no audio: $(cat said.txt)"
+        rm -f show.avi show.y4m show.wav written.raw input.raw
+      done
+    done
+    # The .y4m and its .wav into the host's encoder: an MP4 with sound.
+    "$render" "$build" "$pictures" --hold 0.4 --duration 0.2 --audio tune.mp3 --out show.y4m >/dev/null
+    ffmpeg -v error -i show.y4m -i show.wav -c:a aac show.mp4 || fail "ffmpeg cannot join show.y4m and show.wav"
+    [ "$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 show.mp4 | sort | tr '\n' ' ')" = "audio video " ] ||
+      fail "show.mp4 does not hold a video and a sound stream"
+    ;;
   full-disk)
     [ "$(id -u)" -eq 0 ] && mkdir full && mount -t tmpfs -o size=3m tmpfs full 2>/dev/null ||
       { echo "cannot mount a small file system here" >&2; exit 77; }
     # Each output onto a file system with 16 KB left.
+    python3 -c 'import wave; w = wave.open("silence.wav", "wb"); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000); w.writeframes(bytes(16000)); w.close()'
     for outputs in "--codec uncompressed --out full/x.avi" "--out full/x.avi --duration 60" \
+      "--out full/x.avi --duration 60 --audio silence.wav" "--out full/x.y4m --duration 60 --audio silence.wav" \
       "--frames full/frames --duration 5" "--sheet full/sheet.png"; do
       head -c $((3056 * 1024)) /dev/zero >full/filler
       status=0
@@ -136,6 +210,16 @@ TABLE
       [[ $said != *"/proc/"* ]] || fail "$signal: the launcher printed '$said'"
       expect_only out ""
       rmdir out
+    done
+    # With a music track, into the tool's own .avi and into a .y4m and its .wav, likewise.
+    python3 -c 'import wave; w = wave.open("tune.wav", "wb"); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(bytes(4 * 44100 * 200)); w.close()'
+    for out in out/t.avi out/t.y4m; do
+      mkdir out
+      status=0
+      timeout -s TERM 3 "$render" "$build" --duration 1000 --audio tune.wav --out $out >/dev/null 2>&1 || status=$?
+      [ "$status" -eq 124 ] || fail "TERM: the render with a track into $out ended before the signal (status $status)"
+      expect_only out ""
+      rm -rf out
     done
     # A catalogue, whose large sheet takes seconds to encode, likewise (four rows whatever
     # the kinds, some 180 MB of sheet).

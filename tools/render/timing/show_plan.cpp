@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cmath>
+#include <utility>
 
 namespace molvane::render {
 namespace {
@@ -73,6 +74,31 @@ std::vector<PicturePart> ShowParts(int pictures, const std::vector<PictureTiming
                      own.durationSeconds.value_or(durationSeconds)});
   }
   return parts;
+}
+
+bool FitHolds(std::vector<PicturePart>* parts, long long interval, long long frames) {
+  if (parts->empty() || interval <= 0) return false;
+  const long long holds = static_cast<long long>(parts->size());
+  std::vector<long long> held;
+  long long fixed = 0, total = 0;
+  for (std::size_t index = 0; index < parts->size(); ++index) {
+    const PicturePart& part = (*parts)[index];
+    held.push_back(SecondsToUnits(part.holdSeconds) / interval);
+    total += held.back();
+    if (index + 1 < parts->size()) fixed += SecondsToUnits(part.durationSeconds) / interval;
+  }
+  const long long difference = frames - fixed - total;
+  const long long each = difference / holds, rest = difference % holds;  // rest has difference's sign
+  std::vector<PicturePart> fitted = *parts;
+  for (long long index = 0; index < holds; ++index) {
+    const long long own = held[static_cast<std::size_t>(index)] + each +
+                          (index < (rest < 0 ? -rest : rest) ? (rest < 0 ? -1 : 1) : 0);
+    if (own < 1) return false;
+    fitted[static_cast<std::size_t>(index)].holdSeconds =
+        (double(own) * double(interval) + double(interval) / 2) / kUnitsPerSecond;
+  }
+  *parts = std::move(fitted);
+  return true;
 }
 
 bool PlanShow(const std::vector<PicturePart>& parts, long long interval, ShowPlan* plan) {

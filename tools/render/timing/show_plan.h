@@ -68,6 +68,13 @@ std::vector<PicturePart> ShowParts(int pictures, const std::vector<PictureTiming
                                    double holdSeconds, double durationSeconds,
                                    const std::vector<long>& kinds);
 
+// --fit-audio: every hold lengthened or shortened by the same number of frames, the first
+// holds one frame more where the difference does not divide evenly, so that a plan of the
+// parts at `interval` has `frames` frames. Each new hold is its frames plus half an interval,
+// so that the truncations on its way to the filter land on them. False, the parts as they
+// were, when a hold would fall below one frame.
+bool FitHolds(std::vector<PicturePart>* parts, long long interval, long long frames);
+
 // Plans a show of the parts, each time truncated to 100 ns units as the filter takes it.
 // False as the PlanShow above (no parts, a time that is negative or not a number).
 bool PlanShow(const std::vector<PicturePart>& parts, long long interval, ShowPlan* plan);
