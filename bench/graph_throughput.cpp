@@ -50,6 +50,9 @@ constexpr WORD kWideBitCount = 32;
 constexpr molvane::FrameFormat kWideFrame = molvane::MakeFrameFormat(kWideWidth, kWideHeight, kWideBitCount);
 constexpr std::size_t kWideFrameBytes = kWideFrame.frameBytes;
 constexpr int kWideFramesPerRun = 400;
+// A 1080p run takes a fifth of a second and both sides swing by a fifth from run to
+// run on a shared machine: more rounds than at 320 x 240, for a best of each that holds.
+constexpr int kWideRounds = 15;
 constexpr double kWideGoal = 1.1;
 
 using Clock = std::chrono::steady_clock;
@@ -404,7 +407,7 @@ int MeasureWideFrames() {
     return 1;
   }
   double graphBest = -1, kernelBest = -1;
-  for (int round = 0; round < kRounds; ++round) {
+  for (int round = 0; round < kWideRounds; ++round) {
     const double graph = WideFilterSecondsPerFrame();
     const double kernel = SlicedKernelSecondsPerFrame(pool, out);
     if (graph > 0 && (graphBest < 0 || graph < graphBest)) graphBest = graph;
@@ -415,7 +418,7 @@ int MeasureWideFrames() {
   std::printf(
       "\n1920 x 1080 RGB32 dissolve (%zu bytes a frame, %d frames a run, best of %d rounds, the graph and\n"
       "the sliced kernel alone in turn, %d threads)\n",
-      kWideFrameBytes, kWideFramesPerRun, kRounds, pool.Threads());
+      kWideFrameBytes, kWideFramesPerRun, kWideRounds, pool.Threads());
   if (graphBest < 0) {
     std::printf("  graph run failed\n");
     return 1;
