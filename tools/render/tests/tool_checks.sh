@@ -213,10 +213,14 @@ COMPARE
     done
     # With a music track, into the tool's own .avi and into a .y4m and its .wav, likewise.
     python3 -c 'import wave; w = wave.open("tune.wav", "wb"); w.setnchannels(2); w.setsampwidth(2); w.setframerate(44100); w.writeframes(bytes(4 * 44100 * 200)); w.close()'
-    for out in out/t.avi out/t.y4m; do
+    # A .y4m is only copied out, some 25 000 frames in 3 s here: its show is ten times longer,
+    # so that it is still running when the signal comes.
+    for run in "out/t.avi 1000" "out/t.y4m 10000"; do
+      read -r out duration <<<"$run"
       mkdir out
       status=0
-      timeout -s TERM 3 "$render" "$build" --duration 1000 --audio tune.wav --out $out >/dev/null 2>&1 || status=$?
+      timeout -s TERM 3 "$render" "$build" --duration "$duration" --audio tune.wav --out "$out" >/dev/null 2>&1 ||
+        status=$?
       [ "$status" -eq 124 ] || fail "TERM: the render with a track into $out ended before the signal (status $status)"
       expect_only out ""
       rm -rf out
